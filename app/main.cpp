@@ -1,0 +1,2 @@
+// The program starts here; everything it does lives in the libraries.
+int main() { return 0; }

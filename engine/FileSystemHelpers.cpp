@@ -1,0 +1,67 @@
+#include "engine/FileSystemHelpers.h"
+
+#include "engine/DirectoryWalk.h"
+#include "platform/FileSystem.h"
+#include "platform/LastError.h"
+#include "platform/MessageBox.h"
+#include "platform/WindowsPath.h"
+
+std::string GetModulePath() { return win::GetModuleFileName(); }
+
+std::string GetProgramDirectory() {
+    std::string path = GetModulePath();
+    auto slash = path.rfind('\\');
+    return slash == std::string::npos ? path : path.substr(0, slash);
+}
+
+BOOL FileExists(std::string_view path) {
+    if (path.empty())
+        return FALSE;
+    win::FindFile find;
+    return find.First(path);
+}
+
+BOOL GetDirectorySize(const std::string& directory, std::int64_t& total) {
+    WalkTree(directory, {.onFile = [&](const std::string&, const win::FindData& file) {
+                             total += static_cast<std::int64_t>(file.Size());
+                             return true;
+                         }});
+    return TRUE;
+}
+
+std::int64_t GetInstallSize() {
+    const std::string program = GetProgramDirectory();
+    std::int64_t total = 0;
+    GetDirectorySize(program + "\\Bin", total);
+    GetDirectorySize(program + "\\Src", total);
+    GetDirectorySize(program + "\\Awx", total);
+    return total;
+}
+
+std::int64_t GetDriveFreeSpace(char driveLetter) {
+    char root[] = {driveLetter, ':', '\\', '\0'};
+    auto free = win::GetDiskFreeBytes(root);
+    return free ? static_cast<std::int64_t>(*free) : 0;
+}
+
+BOOL CountFiles(const std::string& directory, std::string_view extension, std::int64_t& count) {
+    WalkTree(directory, {.onFile = [&](const std::string&, const win::FindData& file) {
+                             const std::string& name = file.Name();
+                             if (extension.empty()) {
+                                 ++count;
+                             } else {
+                                 std::string_view tail = name;
+                                 if (tail.size() > 3)
+                                     tail = tail.substr(tail.size() - 3);
+                                 if (platform::NamesEqualIgnoringCase(tail, extension))
+                                     ++count;
+                             }
+                             return true;
+                         }});
+    return TRUE;
+}
+
+void ShowLastError(QWidget* owner) {
+    const std::string text = win::FormatMessage(win::GetLastError());
+    win::MessageBox(owner, text, "Error", win::MB_OK | win::MB_ICONINFORMATION);
+}

@@ -1,0 +1,46 @@
+#include "platform/MachineDirectory.h"
+
+#include <cstdlib>
+#include <mutex>
+#include <set>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace platform {
+
+namespace {
+
+fs::path DataHome() {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/')
+        return xdg;
+    const char* home = std::getenv("HOME");
+    return fs::path(home && *home ? home : "/") / ".local" / "share";
+}
+
+void EnsureCreated(const fs::path& dir) {
+    static std::mutex mutex;
+    static std::set<fs::path> created;
+    std::lock_guard lock(mutex);
+    if (created.count(dir) && fs::exists(dir / "drive_c" / "Windows" / "System"))
+        return;
+    std::error_code ec;
+    fs::create_directories(dir / "drive_c" / "Windows" / "System", ec);
+    fs::create_directories(dir / "drive_c" / "Windows" / "Start Menu" / "Programs", ec);
+    if (!ec)
+        created.insert(dir);
+}
+
+} // namespace
+
+fs::path MachineDirectory() {
+    fs::path dir = DataHome() / "velmora-install";
+    EnsureCreated(dir);
+    return dir;
+}
+
+fs::path DriveCFolder() { return MachineDirectory() / "drive_c"; }
+fs::path HiveFile() { return MachineDirectory() / "user.reg"; }
+fs::path DriveTableFile() { return MachineDirectory() / "drives"; }
+
+} // namespace platform

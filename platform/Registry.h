@@ -1,0 +1,50 @@
+#pragma once
+
+#include "platform/WinTypes.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The registry calls the program makes, on HKEY_CURRENT_USER kept in the
+// machine directory's user.reg. Like the real calls they return an error
+// code (ERROR_SUCCESS on success) rather than setting the last error. Every
+// call reads the hive afresh under a file lock, and every change is saved
+// before the call returns (temporary file, sync, rename), so two programs
+// working at once never lose each other's writes and a crash never leaves
+// half a file. A hive that cannot be read is never overwritten: the call
+// fails with ERROR_BADDB.
+namespace win {
+
+using LONG = long;
+constexpr LONG ERROR_NO_MORE_ITEMS = 259;
+
+// An open key: the path of the key below HKEY_CURRENT_USER.
+class HKEY {
+public:
+    HKEY() = default;
+    bool IsOpen() const { return m_open; }
+    const std::string& Path() const { return m_path; }
+    void Close() { m_open = false; }
+
+private:
+    friend HKEY MakeKey(std::string path);
+    std::string m_path;
+    bool m_open = false;
+};
+
+// The predefined root key.
+extern const HKEY HKEY_CURRENT_USER;
+
+LONG RegCreateKey(const HKEY& parent, std::string_view subkey, HKEY& result);
+LONG RegOpenKey(const HKEY& parent, std::string_view subkey, HKEY& result);
+// A REG_SZ value; ERROR_FILE_NOT_FOUND when the value is missing.
+LONG RegQueryString(const HKEY& key, std::string_view valueName, std::string& value);
+LONG RegSetString(const HKEY& key, std::string_view valueName, std::string_view value);
+LONG RegDeleteValue(const HKEY& key, std::string_view valueName);
+// Refuses a key that still has subkeys (ERROR_ACCESS_DENIED), as on Windows NT.
+LONG RegDeleteKey(const HKEY& parent, std::string_view subkey);
+LONG RegEnumKey(const HKEY& key, DWORD index, std::string& name);
+LONG RegCountSubkeys(const HKEY& key, DWORD& count);
+
+} // namespace win

@@ -1,0 +1,317 @@
+#include "platform/WindowsPath.h"
+
+#include "platform/DriveTable.h"
+#include "platform/LastError.h"
+
+#include <QString>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace platform {
+
+namespace {
+
+constexpr size_t kMaxPathChars = 259; // MAX_PATH less the terminating NUL
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+std::vector<std::string> SplitComponents(std::string_view path) {
+    std::vector<std::string> parts;
+    std::string current;
+    for (char c : path) {
+        if (IsSeparator(c)) {
+            parts.push_back(current);
+            current.clear();
+        } else {
+            current += c;
+        }
+    }
+    parts.push_back(current);
+    return parts;
+}
+
+bool IsReservedDeviceName(std::string_view name) {
+    std::string base(name.substr(0, name.find('.')));
+    while (!base.empty() && base.back() == ' ')
+        base.pop_back();
+    std::transform(base.begin(), base.end(), base.begin(), ::toupper);
+    static const std::array<const char*, 4> plain = {"CON", "PRN", "AUX", "NUL"};
+    if (std::find_if(plain.begin(), plain.end(), [&](const char* r) { return base == r; }) !=
+        plain.end())
+        return true;
+    return base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) &&
+           base[3] >= '1' && base[3] <= '9';
+}
+
+std::optional<std::string> CurrentWindowsDirectory() {
+    std::error_code ec;
+    fs::path cwd = fs::current_path(ec);
+    if (ec)
+        return std::nullopt;
+    return ToWindowsPath(cwd);
+}
+
+// Finds an entry of `dir` whose name equals `name` without regard to case.
+std::optional<std::string> FindIgnoringCase(const fs::path& dir, const std::string& name) {
+    DIR* d = ::opendir(dir.c_str());
+    if (!d)
+        return std::nullopt;
+    std::optional<std::string> found;
+    while (dirent* e = ::readdir(d)) {
+        if (NamesEqualIgnoringCase(e->d_name, name)) {
+            found = e->d_name;
+            break;
+        }
+    }
+    ::closedir(d);
+    return found;
+}
+
+bool Inside(const std::string& path, const std::string& root) {
+    if (root == "/")
+        return true;
+    return path == root ||
+           (path.size() > root.size() && path.compare(0, root.size(), root) == 0 && path[root.size()] == '/');
+}
+
+} // namespace
+
+bool NamesEqualIgnoringCase(std::string_view a, std::string_view b) {
+    bool ascii = true;
+    if (a.size() == b.size()) {
+        for (size_t i = 0; i < a.size(); ++i) {
+            unsigned char x = a[i], y = b[i];
+            if (x >= 0x80 || y >= 0x80) {
+                ascii = false;
+                break;
+            }
+            if (std::tolower(x) != std::tolower(y))
+                return false;
+        }
+        if (ascii)
+            return true;
+    } else {
+        ascii = std::none_of(a.begin(), a.end(), [](char c) { return (unsigned char)c >= 0x80; }) &&
+                std::none_of(b.begin(), b.end(), [](char c) { return (unsigned char)c >= 0x80; });
+        if (ascii)
+            return false;
+    }
+    return QString::fromUtf8(a.data(), static_cast<qsizetype>(a.size()))
+               .compare(QString::fromUtf8(b.data(), static_cast<qsizetype>(b.size())),
+                        Qt::CaseInsensitive) == 0;
+}
+
+bool MatchesPattern(std::string_view name, std::string_view pattern) {
+    if (pattern == "*.*" || pattern == "*")
+        return true;
+    // Iterative wildcard match with one backtrack point.
+    size_t n = 0, p = 0, star = std::string_view::npos, mark = 0;
+    auto same = [](char a, char b) {
+        return std::tolower((unsigned char)a) == std::tolower((unsigned char)b);
+    };
+    while (n < name.size()) {
+        if (p < pattern.size() && (pattern[p] == '?' || same(pattern[p], name[n]))) {
+            ++n;
+            ++p;
+        } else if (p < pattern.size() && pattern[p] == '*') {
+            star = p++;
+            mark = n;
+        } else if (star != std::string_view::npos) {
+            p = star + 1;
+            n = ++mark;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && (pattern[p] == '*' || (pattern[p] == '.' && p + 1 == pattern.size())))
+        ++p;
+    return p == pattern.size();
+}
+
+bool IsValidWindowsName(std::string_view name, bool allowWildcards) {
+    if (name.empty() || name == "." || name == "..")
+        return false;
+    for (char c : name) {
+        unsigned char u = static_cast<unsigned char>(c);
+        if (u < 0x20)
+            return false;
+        switch (c) {
+        case '<':
+        case '>':
+        case ':':
+        case '"':
+        case '|':
+        case '\\':
+        case '/': return false;
+        case '*':
+        case '?':
+            if (!allowWildcards)
+                return false;
+            break;
+        default: break;
+        }
+    }
+    return !IsReservedDeviceName(name);
+}
+
+std::optional<HostPath> ResolvePath(std::string_view windowsPath, Wildcards wildcards) {
+    if (windowsPath.size() > kMaxPathChars) {
+        win::SetLastError(win::ERROR_FILENAME_EXCED_RANGE);
+        return std::nullopt;
+    }
+    if (windowsPath.empty() || windowsPath.find('\0') != std::string_view::npos) {
+        win::SetLastError(windowsPath.empty() ? win::ERROR_PATH_NOT_FOUND : win::ERROR_INVALID_NAME);
+        return std::nullopt;
+    }
+    if (windowsPath.size() >= 2 && IsSeparator(windowsPath[0]) && IsSeparator(windowsPath[1])) {
+        win::SetLastError(win::ERROR_BAD_NETPATH);
+        return std::nullopt;
+    }
+
+    char letter = 0;
+    std::string_view rest = windowsPath;
+    std::vector<std::string> components;
+    std::optional<std::string> cwd;
+    auto startFromCurrentDirectory = [&](bool wholePath) -> bool {
+        cwd = CurrentWindowsDirectory();
+        if (!cwd)
+            return false;
+        if (letter == 0)
+            letter = (*cwd)[0];
+        if (wholePath) {
+            for (auto& c : SplitComponents(std::string_view(*cwd).substr(3)))
+                if (!c.empty())
+                    components.push_back(c);
+        }
+        return true;
+    };
+
+    if (rest.size() >= 2 && rest[1] == ':' && std::isalpha((unsigned char)rest[0])) {
+        letter = static_cast<char>(std::toupper((unsigned char)rest[0]));
+        rest.remove_prefix(2);
+        if (!rest.empty() && !IsSeparator(rest[0])) {
+            // A drive-relative path: only the current drive has a directory of its own.
+            auto current = CurrentWindowsDirectory();
+            if (current && (*current)[0] == letter && !startFromCurrentDirectory(true))
+                return std::nullopt;
+        }
+    } else if (IsSeparator(rest[0])) {
+        if (!startFromCurrentDirectory(false)) {
+            win::SetLastError(win::ERROR_PATH_NOT_FOUND);
+            return std::nullopt;
+        }
+    } else if (!startFromCurrentDirectory(true)) {
+        win::SetLastError(win::ERROR_PATH_NOT_FOUND);
+        return std::nullopt;
+    }
+
+    auto drive = DriveTable::Find(letter);
+    if (!drive) {
+        win::SetLastError(win::ERROR_PATH_NOT_FOUND);
+        return std::nullopt;
+    }
+
+    std::vector<std::string> parts = SplitComponents(rest);
+    for (size_t i = 0; i < parts.size(); ++i) {
+        std::string part = parts[i];
+        if (part.empty() || part == ".")
+            continue;
+        if (part == "..") {
+            if (!components.empty())
+                components.pop_back();
+            continue;
+        }
+        // Windows drops trailing dots and blanks from a name.
+        while (!part.empty() && (part.back() == '.' || part.back() == ' '))
+            part.pop_back();
+        bool last = i + 1 == parts.size();
+        bool allowWild = last && wildcards == Wildcards::AllowInLastComponent;
+        if (!IsValidWindowsName(part, allowWild)) {
+            win::SetLastError(win::ERROR_INVALID_NAME);
+            return std::nullopt;
+        }
+        components.push_back(part);
+    }
+
+    HostPath result;
+    result.drive = drive->letter;
+    result.driveRoot = drive->root;
+    result.windows = std::string(1, drive->letter) + ":\\";
+    for (size_t i = 0; i < components.size(); ++i)
+        result.windows += (i ? "\\" : "") + components[i];
+    if (result.windows.size() > kMaxPathChars) {
+        win::SetLastError(win::ERROR_FILENAME_EXCED_RANGE);
+        return std::nullopt;
+    }
+
+    struct stat st {};
+    if (::stat(drive->root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        bool media = drive->type == win::DRIVE_CDROM || drive->type == win::DRIVE_REMOVABLE;
+        win::SetLastError(media ? win::ERROR_NOT_READY : win::ERROR_PATH_NOT_FOUND);
+        return std::nullopt;
+    }
+
+    fs::path host = drive->root;
+    bool missing = false;
+    for (size_t i = 0; i < components.size(); ++i) {
+        const std::string& name = components[i];
+        bool pattern = name.find_first_of("*?") != std::string::npos;
+        if (missing || pattern) {
+            host /= name;
+            continue;
+        }
+        fs::path exact = host / name;
+        if (::lstat(exact.c_str(), &st) == 0) {
+            host = std::move(exact);
+        } else if (auto found = FindIgnoringCase(host, name)) {
+            host /= *found;
+        } else {
+            host = std::move(exact);
+            missing = true;
+        }
+    }
+
+    if (drive->root != "/") {
+        std::error_code ec;
+        fs::path root = fs::canonical(drive->root, ec);
+        fs::path real = fs::weakly_canonical(host, ec);
+        if (ec || !Inside(real.string(), root.string())) {
+            win::SetLastError(win::ERROR_ACCESS_DENIED);
+            return std::nullopt;
+        }
+    }
+    result.host = std::move(host);
+    return result;
+}
+
+std::optional<std::string> ToWindowsPath(const fs::path& hostPath) {
+    std::error_code ec;
+    fs::path real = fs::weakly_canonical(hostPath, ec);
+    if (ec)
+        return std::nullopt;
+    auto drive = DriveTable::Holding(real);
+    if (!drive)
+        return std::nullopt;
+    fs::path root = fs::weakly_canonical(drive->root, ec);
+    fs::path relative = real.lexically_relative(root);
+    std::string result = std::string(1, drive->letter) + ":\\";
+    bool first = true;
+    for (const auto& part : relative) {
+        std::string name = part.string();
+        if (name.empty() || name == ".")
+            continue;
+        result += (first ? "" : "\\") + name;
+        first = false;
+    }
+    return result;
+}
+
+} // namespace platform

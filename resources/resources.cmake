@@ -1,0 +1,3 @@
+# TYPE NAME file: the program's resources.
+set(VELMORA_RESOURCES
+)
