@@ -1,0 +1,20 @@
+#pragma once
+
+#include "platform/WinTypes.h"
+
+#include <string>
+#include <string_view>
+
+// The desktop shell: folder views and the Start Menu's Programs folder.
+namespace win {
+
+// Opens a folder view (the desktop's file manager) on a Windows path, as
+// "explorer.exe <folder>" does; ".\" is the current directory. Returns
+// FALSE when the path does not resolve or nothing could open it.
+BOOL OpenFolderView(std::string_view folder);
+
+// "C:\Windows\Start Menu\Programs", the folder of the Start Menu's programs
+// on the emulated drive C:; it exists once the machine directory does.
+std::string GetProgramsFolderPath();
+
+} // namespace win

@@ -1,0 +1,11 @@
+#include "platform/WaitCursor.h"
+
+#include <QApplication>
+#include <QCursor>
+
+void BeginWaitCursor() { QApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
+
+void EndWaitCursor() {
+    if (QApplication::overrideCursor())
+        QApplication::restoreOverrideCursor();
+}
