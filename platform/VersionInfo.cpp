@@ -21,7 +21,6 @@ constexpr std::uint16_t kPe32Magic = 0x10b;
 constexpr std::uint16_t kPe32PlusMagic = 0x20b;
 constexpr std::uint32_t kResourceDirectoryIndex = 2;
 constexpr std::uint16_t kRtVersion = 16;
-constexpr std::uint16_t kVsVersionInfo = 1;
 constexpr std::uint32_t kHighBit = 0x80000000u;
 
 struct Section {
@@ -142,7 +141,8 @@ std::optional<std::uint32_t> FindEntry(const ByteReader& resources, std::uint32_
 
 } // namespace
 
-std::optional<std::span<const std::uint8_t>> FindVersionResource(std::span<const std::uint8_t> image) {
+std::optional<std::span<const std::uint8_t>> FindVersionResource(std::span<const std::uint8_t> image,
+                                                                 std::uint16_t number) {
     auto pe = ReadPeHeaders(image);
     if (!pe || pe->resourceRva == 0 || pe->resourceSize == 0)
         return std::nullopt;
@@ -166,7 +166,7 @@ std::optional<std::span<const std::uint8_t>> FindVersionResource(std::span<const
     auto type = FindEntry(*resources, 0, kRtVersion);
     if (!type || !(*type & kHighBit))
         return std::nullopt;
-    auto name = FindEntry(*resources, *type & ~kHighBit, kVsVersionInfo);
+    auto name = FindEntry(*resources, *type & ~kHighBit, number);
     if (!name || !(*name & kHighBit))
         return std::nullopt;
     auto language = FindEntry(*resources, *name & ~kHighBit, std::nullopt);

@@ -248,6 +248,10 @@ def test_set():
         with_version(version_block("1.0", us, [("040904b0", {"ProductVersion": "1.0"})])), "")
     add("empty_file_version_32.dll", with_version(version_block("1.0", us, table("040904b0", ""))), "")
     add("no_string_file_info_32.dll", with_version(version_block("1.0", us, None)), "")
+    # The system reads only the version resource numbered 1.
+    numbered_102 = plain_strings()
+    numbered_102[RT_VERSION] = {102: {US_ENGLISH: version_block("8.0", us, table("040904b0", "8.0"))}}
+    add("version_numbered_102_32.dll", numbered_102, "")
     add("no_version_resource_32.dll", plain_strings(), "")
     add("no_version_resource_64.dll", plain_strings(), "", True)
     add("no_resources_32.dll", None, "")

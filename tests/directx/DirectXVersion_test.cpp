@@ -38,8 +38,19 @@ std::map<std::string, std::string> ExpectedVersions() {
     return expected;
 }
 
-// What Debian's pefile reads for each file, through the peer script.
-std::map<std::string, std::string> PeerVersions(const std::vector<fs::path>& files) {
+// What Debian's pefile reads from a file, through the peer script.
+struct PeerReading {
+    std::string version;                       // the FileVersion the program must read
+    std::optional<int> number;                 // of the first version resource
+    std::map<std::string, std::string> strings; // "<table>\\<name>" -> value
+};
+
+std::map<std::string, PeerReading> PeerReadings(const std::vector<fs::path>& files) {
+    std::map<std::string, PeerReading> readings;
+    if (std::string(VELMORA_PEFILE_PYTHON).empty()) {
+        ADD_FAILURE() << "no Python with pefile (Debian's python3-pefile) was found at configure time";
+        return readings;
+    }
     QStringList args{VELMORA_PEFILE_PEER};
     for (const auto& f : files)
         args << QString::fromStdString(f.string());
@@ -47,12 +58,24 @@ std::map<std::string, std::string> PeerVersions(const std::vector<fs::path>& fil
     peer.start(VELMORA_PEFILE_PYTHON, args);
     EXPECT_TRUE(peer.waitForFinished(300000)) << "the pefile peer did not finish";
     EXPECT_EQ(peer.exitCode(), 0) << peer.readAllStandardError().toStdString();
-    std::map<std::string, std::string> versions;
     const QJsonObject json = QJsonDocument::fromJson(peer.readAllStandardOutput()).object();
-    for (auto it = json.begin(); it != json.end(); ++it)
-        versions[it.key().toStdString()] = it.value().toString().toStdString();
-    return versions;
+    for (auto it = json.begin(); it != json.end(); ++it) {
+        const QJsonObject entry = it.value().toObject();
+        PeerReading& reading = readings[it.key().toStdString()];
+        reading.version = entry["version"].toString().toStdString();
+        if (entry["number"].isDouble())
+            reading.number = entry["number"].toInt();
+        const QJsonObject strings = entry["strings"].toObject();
+        for (auto s = strings.begin(); s != strings.end(); ++s)
+            reading.strings[s.key().toStdString()] = s.value().toString().toStdString();
+    }
+    return readings;
 }
+
+// Compares what the program reads from a file with what pefile read: the
+// FileVersion by the program's own lookup, and every string of the version
+// resource through the block reader.
+void ExpectAgreement(const TempMachine& machine, const fs::path& file, const PeerReading& peer);
 
 // The version the program reads for a host file, through the Windows path
 // of drive Z: (the host's root) or, when that would be too long, a copy.
@@ -64,6 +87,20 @@ std::string ProgramVersion(const TempMachine& machine, const fs::path& host) {
     fs::create_directories(copy.parent_path());
     fs::copy_file(host, copy, fs::copy_options::overwrite_existing);
     return GetFileVersionString(*platform::ToWindowsPath(copy));
+}
+
+void ExpectAgreement(const TempMachine& machine, const fs::path& file, const PeerReading& peer) {
+    EXPECT_EQ(ProgramVersion(machine, file), peer.version) << "pefile disagrees on " << file;
+    const auto bytes = ReadBytes(file);
+    auto block = peer.number ? platform::FindVersionResource(bytes, *peer.number) : std::nullopt;
+    if (!peer.strings.empty())
+        EXPECT_TRUE(block.has_value()) << file;
+    for (const auto& [key, value] : peer.strings) {
+        std::optional<platform::VersionValue> ours;
+        if (block)
+            ours = platform::QueryVersionValue(*block, "\\StringFileInfo\\" + key);
+        EXPECT_EQ(ours ? ours->Text() : "(missing)", value) << file << ": " << key;
+    }
 }
 
 TEST(DirectXVersionNumber, ReadsTheLeadingDecimalNumberAndComparesWithSinglePrecision404) {
@@ -137,14 +174,13 @@ TEST(GetFileVersionString, ReadsEveryGeneratedFileAsTheGeneratorAndPefileDo) {
     for (const auto& [name, version] : expected)
         files.push_back(kPeDir / name);
     files.push_back(kCdD3drm);
-    const auto peer = PeerVersions(files);
+    const auto peer = PeerReadings(files);
     for (const auto& file : files) {
-        const std::string ours = ProgramVersion(machine, file);
         const auto it = expected.find(file.filename().string());
         const std::string wanted = it != expected.end() ? it->second : "4.05.00.0155";
-        EXPECT_EQ(ours, wanted) << file;
+        EXPECT_EQ(ProgramVersion(machine, file), wanted) << file;
         ASSERT_TRUE(peer.count(file.string())) << file;
-        EXPECT_EQ(ours, peer.at(file.string())) << "pefile disagrees on " << file;
+        ExpectAgreement(machine, file, peer.at(file.string()));
     }
 }
 
@@ -171,16 +207,17 @@ TEST(GetFileVersionString, AgreesWithPefileOnEveryPeFileOfTheMachine) {
     }
     if (files.empty())
         GTEST_SKIP() << "no PE files on this machine";
-    const auto peer = PeerVersions(files);
-    int withVersion = 0;
+    const auto peer = PeerReadings(files);
+    int withResource = 0, withVersion = 0;
     for (const auto& file : files) {
-        const std::string ours = ProgramVersion(machine, file);
         ASSERT_TRUE(peer.count(file.string())) << file;
-        EXPECT_EQ(ours, peer.at(file.string())) << "pefile disagrees on " << file;
-        withVersion += !ours.empty();
+        const PeerReading& reading = peer.at(file.string());
+        ExpectAgreement(machine, file, reading);
+        withResource += !reading.strings.empty();
+        withVersion += !reading.version.empty();
     }
-    std::cout << files.size() << " PE files compared, " << withVersion
-              << " with a file version\n";
+    std::cout << files.size() << " PE files compared, " << withResource
+              << " with version strings, " << withVersion << " with a FileVersion the system reads\n";
 }
 
 TEST(VersionResource, ACutFileGivesTheEmptyTextOrTheWholeVersionNeverPartOfIt) {

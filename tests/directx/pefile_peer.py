@@ -1,10 +1,16 @@
 #!/usr/bin/env python3
-"""Reads the FileVersion of PE files as the program must, with pefile.
+"""Reads the version information of PE files with pefile, for comparison.
 
 pefile parses the structures; this script then follows the lookup the
-program makes: the first translation of "\\VarFileInfo\\Translation", then
+program makes: the version resource numbered 1 (the only one the system
+reads), the first translation of "\\VarFileInfo\\Translation", then
 "\\StringFileInfo\\<language><code page>\\FileVersion", keys compared
-without regard to case. Prints a JSON object: file name -> version text.
+without regard to case.
+
+Prints a JSON object, one entry per file:
+  "version":  the FileVersion the program must read ("" for none);
+  "number":   the number of the first version resource (null for none);
+  "strings":  every string of that resource as "<table>\\<name>": value.
 """
 import json
 import struct
@@ -28,14 +34,7 @@ def first_translation(pe, info):
     return None
 
 
-def file_version(path):
-    pe = pefile.PE(path, fast_load=True)
-    pe.parse_data_directories(
-        directories=[pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_RESOURCE"]])
-    infos = getattr(pe, "FileInfo", None)
-    if not infos:
-        return ""
-    info = infos[0]
+def file_version(pe, info):
     translation = first_translation(pe, info)
     if translation is None:
         return ""
@@ -54,13 +53,43 @@ def file_version(path):
     return ""
 
 
+def first_version_number(pe):
+    """The number of the first version resource. pefile parses only that
+    one (all its languages, into pe.FileInfo); numbers are stored in
+    ascending order, so it is number 1 whenever the file has that."""
+    root = getattr(pe, "DIRECTORY_ENTRY_RESOURCE", None)
+    for entry in root.entries if root else []:
+        if entry.id == pefile.RESOURCE_TYPE["RT_VERSION"] and hasattr(entry, "directory"):
+            names = entry.directory.entries
+            return names[0].id if names else None
+    return None
+
+
+def describe(path):
+    pe = pefile.PE(path, fast_load=True)
+    pe.parse_data_directories(
+        directories=[pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_RESOURCE"]])
+    infos = getattr(pe, "FileInfo", [])
+    result = {"version": "", "number": first_version_number(pe), "strings": {}}
+    if not infos or result["number"] is None:
+        return result
+    for block in infos[0]:
+        for table in getattr(block, "StringTable", []):
+            for name, value in table.entries.items():
+                result["strings"][table.LangID.decode("ascii", "replace") + "\\" +
+                                  name.decode("ascii", "replace")] = value.decode("utf-8", "replace")
+    if result["number"] == 1:
+        result["version"] = file_version(pe, infos[0])
+    return result
+
+
 def main():
     result = {}
     for path in sys.argv[1:]:
         try:
-            result[path] = file_version(path)
+            result[path] = describe(path)
         except pefile.PEFormatError:
-            result[path] = ""
+            result[path] = {"version": "", "number": None, "strings": {}}
     json.dump(result, sys.stdout)
 
 
