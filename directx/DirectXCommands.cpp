@@ -31,7 +31,8 @@ std::string DirectXSetupRootPath(std::string_view modulePath) {
 
 DirectXSetupMessage DirectXSetupResultMessage(int result) {
     switch (result) {
-    case dsetup::kInstalled: return {"DirectX has been installed.", "Message"};
+    case dsetup::kInstalled:
+        return {"DirectX has been installed.", "Message"};
     case dsetup::kInstalledRestartNeeded:
         return {"DirectX has been installed.\n\nYou must re-boot your computer to finalize the "
                 "DirectX installation.",
@@ -48,10 +49,12 @@ DirectXSetupMessage DirectXSetupResultMessage(int result) {
         return {"A file's version could not be verified or was incorrect.", "Error"};
     case dsetup::kOutOfDiskSpace:
         return {"The setup program ran out of disk space during installation.", "Error"};
-    case dsetup::kNoInfFile: return {"A required .inf file could not be found.", "Error"};
+    case dsetup::kNoInfFile:
+        return {"A required .inf file could not be found.", "Error"};
     case dsetup::kNoWorkingDirectory:
         return {"The setup program could not find the working directory.", "Error"};
-    case dsetup::kInternalError: return {"An internal error occurred.", "Error"};
+    case dsetup::kInternalError:
+        return {"An internal error occurred.", "Error"};
     case dsetup::kUnsupportedOperatingSystem:
         return {"The operating system on your system is not currently supported.", "Error"};
     case dsetup::kCancelled:
@@ -61,7 +64,8 @@ DirectXSetupMessage DirectXSetupResultMessage(int result) {
         return {"The version of Windows NT on the system does not have all the DirectX 3 "
                 "components installed.",
                 "Error"};
-    default: return {"", "Error"};
+    default:
+        return {"", "Error"};
     }
 }
 

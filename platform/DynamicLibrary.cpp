@@ -9,7 +9,9 @@
 
 namespace platform {
 
-DynamicLibrary::~DynamicLibrary() { Unload(); }
+DynamicLibrary::~DynamicLibrary() {
+    Unload();
+}
 
 void DynamicLibrary::Unload() {
     if (m_handle)

@@ -141,8 +141,8 @@ std::optional<std::uint32_t> FindEntry(const ByteReader& resources, std::uint32_
 
 } // namespace
 
-std::optional<std::span<const std::uint8_t>> FindVersionResource(std::span<const std::uint8_t> image,
-                                                                 std::uint16_t number) {
+std::optional<std::span<const std::uint8_t>>
+FindVersionResource(std::span<const std::uint8_t> image, std::uint16_t number) {
     auto pe = ReadPeHeaders(image);
     if (!pe || pe->resourceRva == 0 || pe->resourceSize == 0)
         return std::nullopt;
@@ -175,7 +175,8 @@ std::optional<std::span<const std::uint8_t>> FindVersionResource(std::span<const
 
     ByteReader entry;
     std::uint32_t dataRva = 0, dataSize = 0;
-    if (!resources->Sub(*language, 16, entry) || !entry.ReadU32(dataRva) || !entry.ReadU32(dataSize))
+    if (!resources->Sub(*language, 16, entry) || !entry.ReadU32(dataRva) ||
+        !entry.ReadU32(dataSize))
         return std::nullopt;
     auto data = pe->At(dataRva, dataSize);
     if (!data)
@@ -190,15 +191,17 @@ namespace {
 // children, each part starting on a 32-bit boundary of the block.
 struct Node {
     std::size_t start = 0;
-    std::size_t end = 0;           // start + its length, within the parent
+    std::size_t end = 0; // start + its length, within the parent
     std::u16string key;
     std::size_t valueStart = 0;
-    std::size_t valueBytes = 0;    // as declared, clipped to the node
+    std::size_t valueBytes = 0; // as declared, clipped to the node
     bool text = false;
     std::size_t childrenStart = 0; // may equal end
 };
 
-std::size_t Align4(std::size_t offset) { return (offset + 3) & ~std::size_t(3); }
+std::size_t Align4(std::size_t offset) {
+    return (offset + 3) & ~std::size_t(3);
+}
 
 std::optional<Node> ReadNode(const ByteReader& block, std::size_t start, std::size_t limit) {
     ByteReader r(block.Data().first(limit));
@@ -229,7 +232,9 @@ std::optional<Node> ReadNode(const ByteReader& block, std::size_t start, std::si
     return node;
 }
 
-char16_t FoldAscii(char16_t c) { return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c; }
+char16_t FoldAscii(char16_t c) {
+    return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c;
+}
 
 bool KeyEquals(const std::u16string& key, std::string_view wanted) {
     if (key.size() != wanted.size())

@@ -17,8 +17,8 @@ namespace platform {
 // reads only number 1; other numbers are for looking at files. Nothing when
 // the image is not a PE file, has no such resource, or any structure on the
 // way does not fit in the image.
-std::optional<std::span<const std::uint8_t>> FindVersionResource(std::span<const std::uint8_t> image,
-                                                                 std::uint16_t number = 1);
+std::optional<std::span<const std::uint8_t>>
+FindVersionResource(std::span<const std::uint8_t> image, std::uint16_t number = 1);
 
 // One value of a version information block.
 struct VersionValue {

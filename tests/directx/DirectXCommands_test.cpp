@@ -158,7 +158,10 @@ TEST_F(DirectXCommandsTest, InstallDirectXShowsTheMessageForEveryResult) {
         const char* caption;
     } cases[] = {
         {0, "DirectX has been installed.", "Message"},
-        {1, "DirectX has been installed.\n\nYou must re-boot your computer to finalize the DirectX installation.", "Message"},
+        {1,
+         "DirectX has been installed.\n\nYou must re-boot your computer to finalize the DirectX "
+         "installation.",
+         "Message"},
         {-1, "DirectX does not support the Windows version on the system.", "Error"},
         {-2, "One of the required source files could not be found.", "Error"},
         {-3, "A file's size could not be verified or was incorrect.", "Error"},
@@ -171,7 +174,10 @@ TEST_F(DirectXCommandsTest, InstallDirectXShowsTheMessageForEveryResult) {
         {-10, "", "Error"},
         {-11, "The operating system on your system is not currently supported.", "Error"},
         {-12, "The Cancel button was pressed before the application was fully installed.", "Error"},
-        {-13, "The version of Windows NT on the system does not have all the DirectX 3 components installed.", "Error"},
+        {-13,
+         "The version of Windows NT on the system does not have all the DirectX 3 components "
+         "installed.",
+         "Error"},
         {-14, "", "Error"},
         {2, "", "Error"},
         {INT_MIN, "", "Error"},
@@ -198,9 +204,11 @@ TEST_F(DirectXCommandsTest, AMissingOrBrokenLibraryIsReportedAndTheNextClickWork
         const char* detail;
     } cases[] = {
         {"no library", [] {}, "D:\\DSETUP.dll was not found."},
-        {"not a library", [&] { WriteFile(cd / "DSETUP.dll", 300, 'z'); }, "D:\\DSETUP.dll could not be loaded"},
+        {"not a library", [&] { WriteFile(cd / "DSETUP.dll", 300, 'z'); },
+         "D:\\DSETUP.dll could not be loaded"},
         {"a library without the entry",
-         [&] { PlaceLibrary(VELMORA_PROBE_WITHOUT_ENTRY_LIBRARY, cd); }, "D:\\DSETUP.dll has no entry DirectXSetup."},
+         [&] { PlaceLibrary(VELMORA_PROBE_WITHOUT_ENTRY_LIBRARY, cd); },
+         "D:\\DSETUP.dll has no entry DirectXSetup."},
     };
     for (const auto& c : cases) {
         fs::remove(cd / "DSETUP.dll");

@@ -40,15 +40,16 @@ std::map<std::string, std::string> ExpectedVersions() {
 
 // What Debian's pefile reads from a file, through the peer script.
 struct PeerReading {
-    std::string version;                       // the FileVersion the program must read
-    std::optional<int> number;                 // of the first version resource
+    std::string version;                        // the FileVersion the program must read
+    std::optional<int> number;                  // of the first version resource
     std::map<std::string, std::string> strings; // "<table>\\<name>" -> value
 };
 
 std::map<std::string, PeerReading> PeerReadings(const std::vector<fs::path>& files) {
     std::map<std::string, PeerReading> readings;
     if (std::string(VELMORA_PEFILE_PYTHON).empty()) {
-        ADD_FAILURE() << "no Python with pefile (Debian's python3-pefile) was found at configure time";
+        ADD_FAILURE()
+            << "no Python with pefile (Debian's python3-pefile) was found at configure time";
         return readings;
     }
     QStringList args{VELMORA_PEFILE_PEER};
@@ -191,7 +192,8 @@ TEST(GetFileVersionString, AgreesWithPefileOnEveryPeFileOfTheMachine) {
     std::vector<fs::path> files;
     for (const char* top : {"/usr", "/opt", "/root", "/srv", "/home"}) {
         std::error_code ec;
-        auto it = fs::recursive_directory_iterator(top, fs::directory_options::skip_permission_denied, ec);
+        auto it = fs::recursive_directory_iterator(
+            top, fs::directory_options::skip_permission_denied, ec);
         for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
             if (!it->is_regular_file(ec) || it->is_symlink(ec))
                 continue;
@@ -216,8 +218,8 @@ TEST(GetFileVersionString, AgreesWithPefileOnEveryPeFileOfTheMachine) {
         withResource += !reading.strings.empty();
         withVersion += !reading.version.empty();
     }
-    std::cout << files.size() << " PE files compared, " << withResource
-              << " with version strings, " << withVersion << " with a FileVersion the system reads\n";
+    std::cout << files.size() << " PE files compared, " << withResource << " with version strings, "
+              << withVersion << " with a FileVersion the system reads\n";
 }
 
 TEST(VersionResource, ACutFileGivesTheEmptyTextOrTheWholeVersionNeverPartOfIt) {
@@ -251,7 +253,8 @@ TEST(VersionResource, SurvivesEveryByteOfAValidFileBeingChanged) {
             bytes[i] = bytes[i] == replacement ? std::uint8_t(replacement ^ 1) : replacement;
             if (auto block = platform::FindVersionResource(bytes)) {
                 platform::QueryVersionValue(*block, "\\VarFileInfo\\Translation");
-                if (auto v = platform::QueryVersionValue(*block, "\\StringFileInfo\\040904b0\\FileVersion"))
+                if (auto v = platform::QueryVersionValue(*block,
+                                                         "\\StringFileInfo\\040904b0\\FileVersion"))
                     v->Text();
             }
         }
@@ -280,7 +283,8 @@ std::vector<std::uint8_t> Node(std::u16string key, std::vector<std::uint8_t> val
         pad();
     }
     const std::uint16_t length = lengthOverride.value_or(out.size());
-    const std::uint16_t valueLength = valueLengthOverride.value_or(text ? value.size() / 2 : value.size());
+    const std::uint16_t valueLength =
+        valueLengthOverride.value_or(text ? value.size() / 2 : value.size());
     out[0] = length & 0xFF;
     out[1] = length >> 8;
     out[2] = valueLength & 0xFF;
@@ -300,8 +304,9 @@ std::vector<std::uint8_t> Utf16(std::u16string s) {
 
 TEST(VersionResource, MalformedBlocksGiveNothingAndNeverLoop) {
     auto block = [](std::vector<std::uint8_t> fileVersion) {
-        return Node(u"VS_VERSION_INFO", std::vector<std::uint8_t>(52), false,
-                    {Node(u"StringFileInfo", {}, true, {Node(u"040904b0", {}, true, {fileVersion})})});
+        return Node(
+            u"VS_VERSION_INFO", std::vector<std::uint8_t>(52), false,
+            {Node(u"StringFileInfo", {}, true, {Node(u"040904b0", {}, true, {fileVersion})})});
     };
     const auto good = block(Node(u"FileVersion", Utf16(u"4.05"), true, {}));
     auto query = [](const std::vector<std::uint8_t>& b) {
@@ -315,12 +320,18 @@ TEST(VersionResource, MalformedBlocksGiveNothingAndNeverLoop) {
         std::vector<std::uint8_t> bytes;
         std::optional<std::string> result;
     } cases[] = {
-        {"a child of length zero", block(Node(u"FileVersion", Utf16(u"4.05"), true, {}, 0)), std::nullopt},
-        {"a child longer than its parent", block(Node(u"FileVersion", Utf16(u"4.05"), true, {}, 0x7000)), std::nullopt},
-        {"a value length past the node", block(Node(u"FileVersion", Utf16(u"4.05"), true, {}, std::nullopt, 900)), "4.05"},
-        {"a value length of zero", block(Node(u"FileVersion", Utf16(u"4.05"), true, {}, std::nullopt, 0)), ""},
-        {"a value without its NUL", block(Node(u"FileVersion", {'4', 0, '.', 0, '1', 0}, true, {})), "4.1"},
-        {"the root cut short", std::vector<std::uint8_t>(good.begin(), good.begin() + 40), std::nullopt},
+        {"a child of length zero", block(Node(u"FileVersion", Utf16(u"4.05"), true, {}, 0)),
+         std::nullopt},
+        {"a child longer than its parent",
+         block(Node(u"FileVersion", Utf16(u"4.05"), true, {}, 0x7000)), std::nullopt},
+        {"a value length past the node",
+         block(Node(u"FileVersion", Utf16(u"4.05"), true, {}, std::nullopt, 900)), "4.05"},
+        {"a value length of zero",
+         block(Node(u"FileVersion", Utf16(u"4.05"), true, {}, std::nullopt, 0)), ""},
+        {"a value without its NUL", block(Node(u"FileVersion", {'4', 0, '.', 0, '1', 0}, true, {})),
+         "4.1"},
+        {"the root cut short", std::vector<std::uint8_t>(good.begin(), good.begin() + 40),
+         std::nullopt},
         {"a wrong root key", Node(u"VS_VERSION_INFX", {}, false, {}), std::nullopt},
         {"nothing", {}, std::nullopt},
     };

@@ -19,6 +19,10 @@ FolderViewRecorder::FolderViewRecorder() {
     QDesktopServices::setUrlHandler("file", this, "Open");
 }
 
-FolderViewRecorder::~FolderViewRecorder() { QDesktopServices::unsetUrlHandler("file"); }
+FolderViewRecorder::~FolderViewRecorder() {
+    QDesktopServices::unsetUrlHandler("file");
+}
 
-void FolderViewRecorder::Open(const QUrl& url) { m_opened.append(url.toLocalFile()); }
+void FolderViewRecorder::Open(const QUrl& url) {
+    m_opened.append(url.toLocalFile());
+}

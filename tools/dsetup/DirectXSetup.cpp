@@ -40,10 +40,13 @@ int Install(const std::string& root) {
     if (!win::CopyFile(source, Child(system, "d3drm.dll"), FALSE)) {
         switch (win::GetLastError()) {
         case win::ERROR_DISK_FULL:
-        case win::ERROR_HANDLE_DISK_FULL: return dsetup::kOutOfDiskSpace;
+        case win::ERROR_HANDLE_DISK_FULL:
+            return dsetup::kOutOfDiskSpace;
         case win::ERROR_FILE_NOT_FOUND:
-        case win::ERROR_PATH_NOT_FOUND: return dsetup::kSourceFileNotFound;
-        default: return dsetup::kInternalError;
+        case win::ERROR_PATH_NOT_FOUND:
+            return dsetup::kSourceFileNotFound;
+        default:
+            return dsetup::kInternalError;
         }
     }
     return dsetup::kInstalled;

@@ -15,11 +15,21 @@ char g_root[300] = {};
 std::uint32_t g_flags = 0;
 } // namespace
 
-PROBE_EXPORT void ProbeSetResult(int result) { g_result = result; }
-PROBE_EXPORT int ProbeCalls() { return g_calls; }
-PROBE_EXPORT void* ProbeOwner() { return g_owner; }
-PROBE_EXPORT const char* ProbeRoot() { return g_root; }
-PROBE_EXPORT std::uint32_t ProbeFlags() { return g_flags; }
+PROBE_EXPORT void ProbeSetResult(int result) {
+    g_result = result;
+}
+PROBE_EXPORT int ProbeCalls() {
+    return g_calls;
+}
+PROBE_EXPORT void* ProbeOwner() {
+    return g_owner;
+}
+PROBE_EXPORT const char* ProbeRoot() {
+    return g_root;
+}
+PROBE_EXPORT std::uint32_t ProbeFlags() {
+    return g_flags;
+}
 
 #ifndef PROBE_WITHOUT_ENTRY
 PROBE_EXPORT int DirectXSetup(void* owner, char* rootPath, std::uint32_t flags) {
