@@ -1,5 +1,6 @@
 #include "engine/InstallRecord.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/MachineDirectory.h"
 
 #include <cerrno>
@@ -124,33 +125,7 @@ bool InstallRecord::Save() const {
         if (HasControlCharacter(p))
             return false;
 
-    fs::path target = Location();
-    std::string temp = target.string() + ".XXXXXX";
-    int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const std::string text = Serialize();
-    size_t done = 0;
-    bool ok = true;
-    while (ok && done < text.size()) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        ok = n > 0;
-        if (ok)
-            done += static_cast<size_t>(n);
-    }
-    ok = ok && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (!ok || ::rename(temp.c_str(), target.c_str()) != 0) {
-        ::unlink(temp.c_str());
-        return false;
-    }
-    // Make the rename itself durable.
-    int dir = ::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-    return true;
+    return platform::WriteFileAtomically(Location(), Serialize());
 }
 
 bool InstallRecord::Remove() {

@@ -1,5 +1,6 @@
 #include "platform/Registry.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/LastError.h"
 #include "platform/MachineDirectory.h"
 #include "platform/RegistryHive.h"
@@ -87,27 +88,8 @@ std::optional<RegistryHive> Load(LONG& error) {
 }
 
 LONG Save(const RegistryHive& hive) {
-    fs::path file = platform::HiveFile();
-    std::string temp = file.string() + ".XXXXXX";
-    int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0)
-        return ERROR_CANTWRITE;
-    std::string text = hive.Serialize();
-    size_t done = 0;
-    bool ok = true;
-    while (ok && done < text.size()) {
-        ssize_t w = ::write(fd, text.data() + done, text.size() - done);
-        ok = w > 0;
-        if (ok)
-            done += static_cast<size_t>(w);
-    }
-    ok = ok && ::fchmod(fd, 0600) == 0 && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (!ok || ::rename(temp.c_str(), file.c_str()) != 0) {
-        ::unlink(temp.c_str());
-        return ERROR_CANTWRITE;
-    }
-    return ERROR_SUCCESS;
+    return platform::WriteFileAtomically(platform::HiveFile(), hive.Serialize()) ? ERROR_SUCCESS
+                                                                                 : ERROR_CANTWRITE;
 }
 
 // Runs `read` on the current hive under a shared lock.
