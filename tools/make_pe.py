@@ -135,7 +135,9 @@ def resource_section(resources, section_rva):
 
 def build_pe(resources=None, pe32_plus=False):
     """A DLL with one code section and, when given, a resource section."""
-    code = b"\xb8\x01\x00\x00\x00\xc3"  # mov eax, 1; ret: a DllMain that agrees
+    # A DllMain that agrees to every call: mov eax, 1, then return, popping
+    # its three arguments on x86 (stdcall); x64 passes them in registers.
+    code = b"\xb8\x01\x00\x00\x00" + (b"\xc3" if pe32_plus else b"\xc2\x0c\x00")
     sections = [(b".text", code, 0x60000020)]
     text_rva = SECTION_ALIGNMENT
     rsrc_rva = text_rva + align(len(code), SECTION_ALIGNMENT)
