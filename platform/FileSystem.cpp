@@ -321,13 +321,16 @@ BOOL CopyFile(std::string_view source, std::string_view target, BOOL failIfExist
 
     struct stat dst {};
     if (::stat(to->host.c_str(), &dst) == 0) {
-        if (src.st_dev == dst.st_dev && src.st_ino == dst.st_ino) {
+        DWORD refusal = ERROR_SUCCESS;
+        if (failIfExists && !S_ISDIR(dst.st_mode))
+            refusal = ERROR_FILE_EXISTS;
+        else if (S_ISDIR(dst.st_mode) || IsReadOnly(dst))
+            refusal = ERROR_ACCESS_DENIED;
+        else if (src.st_dev == dst.st_dev && src.st_ino == dst.st_ino)
+            refusal = ERROR_SHARING_VIOLATION; // onto itself: never truncate the source
+        if (refusal != ERROR_SUCCESS) {
             ::close(in);
-            return Fail(ERROR_SHARING_VIOLATION);
-        }
-        if (failIfExists || S_ISDIR(dst.st_mode) || IsReadOnly(dst)) {
-            ::close(in);
-            return Fail(failIfExists && !S_ISDIR(dst.st_mode) ? ERROR_FILE_EXISTS : ERROR_ACCESS_DENIED);
+            return Fail(refusal);
         }
     }
     fs::path dir = to->host.parent_path();

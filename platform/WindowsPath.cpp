@@ -131,9 +131,12 @@ bool MatchesPattern(std::string_view name, std::string_view pattern) {
             return false;
         }
     }
-    while (p < pattern.size() && (pattern[p] == '*' || (pattern[p] == '.' && p + 1 == pattern.size())))
-        ++p;
-    return p == pattern.size();
+    // What is left of the pattern may only be stars, or a dot followed by
+    // stars: "demo.*" finds a "demo" that has no extension.
+    auto starsOnly = [&](size_t from) {
+        return pattern.find_first_not_of('*', from) == std::string_view::npos;
+    };
+    return starsOnly(p) || (pattern[p] == '.' && starsOnly(p + 1));
 }
 
 bool IsValidWindowsName(std::string_view name, bool allowWildcards) {
@@ -234,6 +237,10 @@ std::optional<HostPath> ResolvePath(std::string_view windowsPath, Wildcards wild
             part.pop_back();
         bool last = i + 1 == parts.size();
         bool allowWild = last && wildcards == Wildcards::AllowInLastComponent;
+        if (part.size() > 255) {
+            win::SetLastError(win::ERROR_FILENAME_EXCED_RANGE);
+            return std::nullopt;
+        }
         if (!IsValidWindowsName(part, allowWild)) {
             win::SetLastError(win::ERROR_INVALID_NAME);
             return std::nullopt;

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Copying a 1 GiB file with the installer's copy against `cp` on the same
+# file system. usage: bench/copy_vs_cp.sh [BUILD-DIR] [DIRECTORY]
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$top/build}
+base=${2:-/tmp}
+work=$(mktemp -d "$base/velmora-copy-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+head -c $((1 << 30)) /dev/urandom > "$work/source.bin"
+export XDG_DATA_HOME="$work/machine"
+mkdir -p "$XDG_DATA_HOME/velmora-install"
+echo "T: fixed $work" > "$XDG_DATA_HOME/velmora-install/drives"
+python3 "$top/bench/compare.py" -n 5 --before "rm -f $work/ours.bin $work/cp.bin; sync" \
+    "$build/bench/copy_tool 'T:\\source.bin' 'T:\\ours.bin'" \
+    "cp $work/source.bin $work/cp.bin"

@@ -1,0 +1,154 @@
+#include "engine/DirectoryWalk.h"
+#include "engine/FileSystemHelpers.h"
+#include "platform/FileSystem.h"
+#include "platform/LastError.h"
+#include "tests/support/TempMachine.h"
+
+#include <QApplication>
+#include <QAbstractButton>
+#include <QMessageBox>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class FileSystemHelpersTest : public ::testing::Test {
+protected:
+    void SetUp() override { cd = machine.MapDrive('D', "cdrom", "cd"); }
+    TempMachine machine;
+    fs::path cd;
+};
+
+TEST_F(FileSystemHelpersTest, TheWalkSkipsDotNamesGoesDepthFirstAndTreatsUnlistableAsEmpty) {
+    WriteFile(cd / "t" / "a" / "deep" / "x.txt", 10);
+    WriteFile(cd / "t" / "a" / "y.txt", 20);
+    WriteFile(cd / "t" / "b" / "z.txt", 40);
+    WriteFile(cd / "t" / ".hidden.txt", 1000);
+    WriteFile(cd / "t" / ".svn" / "entries", 2000);
+    WriteFile(cd / "t" / "a" / ".cache" / "blob", 4000);
+    WriteFile(cd / "t" / "locked" / "secret.txt", 8000);
+    fs::permissions(cd / "t" / "locked", fs::perms::none);
+
+    std::vector<std::string> order;
+    WalkTree("D:\\t", {.onFile = [&](const std::string& dir, const win::FindData& f) {
+                           order.push_back(dir + "\\" + f.Name());
+                           return true;
+                       },
+                       .onEnterDirectory = [&](const std::string& path, const win::FindData&) {
+                           order.push_back(path + "\\");
+                           return true;
+                       }});
+    // Depth first: everything under a directory comes before its next sibling.
+    auto pos = [&](const std::string& s) { return std::find(order.begin(), order.end(), s) - order.begin(); };
+    ASSERT_EQ(order.size(), 7u) << ::testing::PrintToString(order);
+    EXPECT_LT(pos("D:\\t\\a\\"), pos("D:\\t\\a\\deep\\x.txt"));
+    EXPECT_LT(pos("D:\\t\\a\\deep\\"), pos("D:\\t\\a\\deep\\x.txt"));
+    bool aFirst = pos("D:\\t\\a\\") < pos("D:\\t\\b\\");
+    if (aFirst)
+        EXPECT_LT(std::max(pos("D:\\t\\a\\y.txt"), pos("D:\\t\\a\\deep\\x.txt")), pos("D:\\t\\b\\"));
+    else
+        EXPECT_LT(pos("D:\\t\\b\\z.txt"), pos("D:\\t\\a\\"));
+
+    std::int64_t size = 0;
+    EXPECT_TRUE(GetDirectorySize("D:\\t", size));
+    EXPECT_EQ(size, 70);
+    std::int64_t count = 0;
+    EXPECT_TRUE(CountFiles("D:\\t", "", count));
+    EXPECT_EQ(count, 3);
+
+    // The first failure ends the walk of every enclosing directory.
+    int filesSeen = 0;
+    bool ok = WalkTree("D:\\t", {.onFile = [&](const std::string&, const win::FindData&) {
+                                    ++filesSeen;
+                                    return false;
+                                }});
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(filesSeen, 1);
+}
+
+TEST_F(FileSystemHelpersTest, CountFilesMatchesTheLastThreeCharactersInAnyCase) {
+    struct {
+        const char* name;
+        bool counted;
+    } files[] = {{"demo.exe", true},  {"DEMO2.EXE", true},     {"Demo3.Exe", true},  {"abcexe", true},
+                 {"demo.ex", false},  {"demo.exe.txt", false}, {"xe", false},        {"exe", true},
+                 {".dot.exe", false}, {"sub/inner.eXe", true}, {"sub/readme", false}};
+    std::int64_t expected = 0;
+    for (auto& f : files) {
+        WriteFile(cd / "progs" / f.name, 1);
+        expected += f.counted;
+    }
+    std::int64_t count = 0;
+    CountFiles("D:\\progs", "exe", count);
+    EXPECT_EQ(count, expected);
+    count = 5; // a running count
+    CountFiles("D:\\progs", "EXE", count);
+    EXPECT_EQ(count, 5 + expected);
+    count = 0;
+    CountFiles("D:\\nowhere", "exe", count);
+    EXPECT_EQ(count, 0);
+}
+
+TEST_F(FileSystemHelpersTest, InstallSizeAddsBinSrcAndAwxOfTheProgramDirectory) {
+    WriteFile(cd / "setup", 5000);
+    WriteFile(cd / "bin" / "a.exe", 100);
+    WriteFile(cd / "src" / "deep" / "a.cpp", 20);
+    WriteFile(cd / "Awx" / "DDrawAppWiz.awx", 3);
+    WriteFile(cd / "other" / "big", 10000);
+    platform::OverrideModuleFileName(cd / "setup");
+    EXPECT_EQ(GetModulePath(), "D:\\setup");
+    EXPECT_EQ(GetProgramDirectory(), "D:");
+    EXPECT_EQ(GetInstallSize(), 123);
+    fs::remove_all(cd / "Awx");
+    EXPECT_EQ(GetInstallSize(), 120);
+    platform::OverrideModuleFileName({});
+}
+
+TEST_F(FileSystemHelpersTest, SizesBeyondThirtyTwoBitsDoNotWrap) {
+    // A sparse file of 5 GB costs no disk space.
+    WriteFile(cd / "big" / "a.bin", 0);
+    fs::resize_file(cd / "big" / "a.bin", 5ull << 30);
+    WriteFile(cd / "big" / "b.bin", 0);
+    fs::resize_file(cd / "big" / "b.bin", 3ull << 30);
+    std::int64_t size = 0;
+    GetDirectorySize("D:\\big", size);
+    EXPECT_EQ(size, std::int64_t(8) << 30);
+}
+
+TEST_F(FileSystemHelpersTest, FreeSpaceAndExistence) {
+    EXPECT_GT(GetDriveFreeSpace('c'), 0);
+    EXPECT_EQ(GetDriveFreeSpace('c') > 0, GetDriveFreeSpace('C') > 0);
+    EXPECT_EQ(GetDriveFreeSpace('Q'), 0);
+    WriteFile(cd / "dir" / "file.txt", 1);
+    EXPECT_TRUE(FileExists("D:\\dir"));
+    EXPECT_TRUE(FileExists("D:\\DIR\\FILE.TXT"));
+    EXPECT_TRUE(FileExists("D:\\dir\\*.txt"));
+    EXPECT_FALSE(FileExists("D:\\dir\\*.exe"));
+    EXPECT_FALSE(FileExists(""));
+    EXPECT_FALSE(FileExists("D:\\nothing"));
+    EXPECT_FALSE(FileExists("Q:\\dir"));
+}
+
+TEST_F(FileSystemHelpersTest, ShowLastErrorShowsTheSystemTextWithTheInformationIcon) {
+    QString title, text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            title = box->windowTitle();
+            text = box->text();
+            icon = box->icon();
+            box->button(QMessageBox::Ok)->click();
+        }
+    });
+    poll.start(10);
+    win::DeleteFile("D:\\missing.txt");
+    ShowLastError();
+    EXPECT_EQ(title, "Error");
+    EXPECT_EQ(text, "The system cannot find the file specified.");
+    EXPECT_EQ(icon, QMessageBox::Information);
+}
+
+} // namespace

@@ -1,0 +1,185 @@
+#include "platform/FileSystem.h"
+#include "platform/LastError.h"
+#include "tests/support/TempMachine.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <map>
+#include <set>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+using namespace win;
+
+namespace {
+
+class FileSystemTest : public ::testing::Test {
+protected:
+    TempMachine machine;
+    fs::path C() const { return machine.DriveC(); }
+};
+
+TEST_F(FileSystemTest, ReadOnlyFilesCannotBeReplacedOrDeletedEvenByRoot) {
+    WriteFile(C() / "src.txt", 10, 'n');
+    WriteFile(C() / "locked.txt", 3, 'o');
+    ASSERT_TRUE(SetFileAttributes("C:\\locked.txt", FILE_ATTRIBUTE_READONLY));
+
+    EXPECT_FALSE(CopyFile("C:\\src.txt", "C:\\locked.txt", FALSE));
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(ReadFile(C() / "locked.txt"), "ooo");
+
+    EXPECT_FALSE(DeleteFile("C:\\locked.txt"));
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    EXPECT_TRUE(fs::exists(C() / "locked.txt"));
+
+    ASSERT_TRUE(SetFileAttributes("C:\\locked.txt", FILE_ATTRIBUTE_NORMAL));
+    EXPECT_TRUE(CopyFile("C:\\src.txt", "C:\\locked.txt", FALSE));
+    EXPECT_EQ(ReadFile(C() / "locked.txt"), std::string(10, 'n'));
+    EXPECT_TRUE(DeleteFile("C:\\LOCKED.TXT"));
+    EXPECT_FALSE(fs::exists(C() / "locked.txt"));
+}
+
+TEST_F(FileSystemTest, CopyKeepsContentsTimeAndAttributesAndLeavesNoTemporaryFile) {
+    WriteFile(C() / "from" / "data.bin", 200000, 'd');
+    struct timespec times[2] = {{883612800, 0}, {883612800, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (C() / "from" / "data.bin").c_str(), times, 0), 0);
+    ASSERT_TRUE(SetFileAttributes("C:\\from\\data.bin", FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
+    ASSERT_TRUE(CreateDirectory("C:\\to"));
+
+    ASSERT_TRUE(CopyFile("C:\\from\\DATA.BIN", "C:\\to\\data.bin", FALSE)) << GetLastError();
+    EXPECT_EQ(ReadFile(C() / "to" / "data.bin"), std::string(200000, 'd'));
+    EXPECT_EQ(fs::last_write_time(C() / "to" / "data.bin"), fs::last_write_time(C() / "from" / "data.bin"));
+    EXPECT_EQ(GetFileAttributes("C:\\to\\data.bin"), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
+    std::set<std::string> names;
+    for (auto& e : fs::directory_iterator(C() / "to"))
+        names.insert(e.path().filename().string());
+    EXPECT_EQ(names, std::set<std::string>{"data.bin"});
+
+    // Copying onto itself must not truncate the file.
+    ASSERT_TRUE(SetFileAttributes("C:\\from\\data.bin", FILE_ATTRIBUTE_NORMAL));
+    EXPECT_FALSE(CopyFile("C:\\from\\data.bin", "C:\\from\\data.bin", FALSE));
+    EXPECT_EQ(fs::file_size(C() / "from" / "data.bin"), 200000u);
+}
+
+TEST_F(FileSystemTest, FailuresCarryTheErrorWindowsGives) {
+    WriteFile(C() / "dir" / "file.txt", 1);
+    struct {
+        const char* what;
+        std::function<BOOL()> call;
+        DWORD error;
+    } cases[] = {
+        {"copy missing source", [] { return CopyFile("C:\\nope.txt", "C:\\x.txt", FALSE); }, ERROR_FILE_NOT_FOUND},
+        {"copy into missing folder", [] { return CopyFile("C:\\dir\\file.txt", "C:\\nope\\x.txt", FALSE); },
+         ERROR_PATH_NOT_FOUND},
+        {"copy refused when it exists", [] { return CopyFile("C:\\dir\\file.txt", "C:\\dir\\FILE.txt", TRUE); },
+         ERROR_FILE_EXISTS},
+        {"copy a directory", [] { return CopyFile("C:\\dir", "C:\\x", FALSE); }, ERROR_ACCESS_DENIED},
+        {"create with missing parent", [] { return CreateDirectory("C:\\a\\b"); }, ERROR_PATH_NOT_FOUND},
+        {"create existing", [] { return CreateDirectory("C:\\dir"); }, ERROR_ALREADY_EXISTS},
+        {"create invalid name", [] { return CreateDirectory("C:\\a*b"); }, ERROR_INVALID_NAME},
+        {"remove non-empty", [] { return RemoveDirectory("C:\\dir"); }, ERROR_DIR_NOT_EMPTY},
+        {"remove a file", [] { return RemoveDirectory("C:\\dir\\file.txt"); }, ERROR_DIRECTORY},
+        {"remove a drive root", [] { return RemoveDirectory("C:\\"); }, ERROR_ACCESS_DENIED},
+        {"delete a directory", [] { return DeleteFile("C:\\dir"); }, ERROR_ACCESS_DENIED},
+        {"delete missing", [] { return DeleteFile("C:\\dir\\nope"); }, ERROR_FILE_NOT_FOUND},
+        {"delete in missing folder", [] { return DeleteFile("C:\\nope\\nope"); }, ERROR_PATH_NOT_FOUND},
+        {"unknown drive", [] { return CreateDirectory("Q:\\x"); }, ERROR_PATH_NOT_FOUND},
+        {"attributes of missing", [] { return BOOL(GetFileAttributes("C:\\nope") != INVALID_FILE_ATTRIBUTES); },
+         ERROR_FILE_NOT_FOUND},
+    };
+    for (auto& c : cases) {
+        SetLastError(0);
+        EXPECT_FALSE(c.call()) << c.what;
+        EXPECT_EQ(GetLastError(), c.error) << c.what;
+    }
+    EXPECT_TRUE(fs::exists(C() / "dir" / "file.txt"));
+    EXPECT_FALSE(fs::exists(C() / "a"));
+}
+
+TEST_F(FileSystemTest, FindFileListsWithSizesAndPatterns) {
+    WriteFile(C() / "d" / "one.exe", 5);
+    WriteFile(C() / "d" / "two.txt", 7);
+    fs::create_directory(C() / "d" / "sub");
+    std::map<std::string, std::pair<bool, DWORD>> seen;
+    FindFile find;
+    ASSERT_TRUE(find.First("C:\\d\\*.*"));
+    do
+        seen[find.Data().Name()] = {find.Data().IsDirectory(), find.Data().SizeLow()};
+    while (find.Next());
+    EXPECT_EQ(GetLastError(), ERROR_NO_MORE_FILES);
+    EXPECT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen["one.exe"], std::make_pair(false, DWORD(5)));
+    EXPECT_EQ(seen["two.txt"], std::make_pair(false, DWORD(7)));
+    EXPECT_TRUE(seen["sub"].first);
+
+    FindFile exe;
+    ASSERT_TRUE(exe.First("C:\\D\\*.EXE"));
+    EXPECT_EQ(exe.Data().Name(), "one.exe");
+    EXPECT_FALSE(exe.Next());
+
+    FindFile none;
+    EXPECT_FALSE(none.First("C:\\nowhere\\*.*"));
+    EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+    EXPECT_FALSE(none.First("C:\\d\\*.zip"));
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+
+    // A directory its owner may not read cannot be listed, even by root.
+    fs::permissions(C() / "d" / "sub", fs::perms::none);
+    EXPECT_FALSE(none.First("C:\\d\\sub\\*.*"));
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+}
+
+TEST_F(FileSystemTest, DrivesHaveTypesFreeSpaceAndSerials) {
+    fs::path cd = machine.MapDrive('E', "cdrom", "disc-one");
+    machine.MapDrive('F', "removable");
+    machine.AddDriveTableLine("Z: none");
+    EXPECT_EQ(GetDriveType("C:\\"), DRIVE_FIXED);
+    EXPECT_EQ(GetDriveType("e:\\"), DRIVE_CDROM);
+    EXPECT_EQ(GetDriveType("F:"), DRIVE_REMOVABLE);
+    EXPECT_EQ(GetDriveType("Z:\\"), DRIVE_NO_ROOT_DIR);
+    EXPECT_EQ(GetDriveType("Q:\\"), DRIVE_NO_ROOT_DIR);
+    DWORD drives = GetLogicalDrives();
+    EXPECT_TRUE(drives & (1u << ('C' - 'A')));
+    EXPECT_TRUE(drives & (1u << ('E' - 'A')));
+    EXPECT_FALSE(drives & (1u << ('Z' - 'A')));
+
+    auto free = GetDiskFreeBytes("C:\\");
+    ASSERT_TRUE(free);
+    EXPECT_GT(*free, 0u);
+    EXPECT_EQ(GetDiskFreeBytes("c:\\").has_value(), true);
+
+    DWORD first = 0, again = 0, swapped = 0;
+    ASSERT_TRUE(GetVolumeSerialNumber("E:\\", first));
+    ASSERT_TRUE(GetVolumeSerialNumber("E:\\", again));
+    EXPECT_EQ(first, again);
+    // Another disc in the drive: the same folder name, another directory.
+    fs::rename(cd, machine.Root() / "disc-old");
+    fs::create_directories(cd);
+    ASSERT_TRUE(GetVolumeSerialNumber("E:\\", swapped));
+    EXPECT_NE(first, swapped);
+    fs::remove_all(cd);
+    EXPECT_FALSE(GetVolumeSerialNumber("E:\\", swapped));
+    EXPECT_EQ(GetLastError(), ERROR_NOT_READY);
+}
+
+TEST_F(FileSystemTest, TheMachineHasItsSystemAndProgramsFolders) {
+    EXPECT_TRUE(fs::is_directory(machine.DriveC() / "Windows" / "System"));
+    EXPECT_TRUE(fs::is_directory(machine.DriveC() / "Windows" / "Start Menu" / "Programs"));
+    EXPECT_EQ(GetSystemDirectory(), "C:\\Windows\\System");
+    EXPECT_NE(GetFileAttributes(GetSystemDirectory()), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST_F(FileSystemTest, ModuleAndCurrentDirectoryAreWindowsPaths) {
+    fs::path cd = machine.MapDrive('D', "cdrom", "cd");
+    WriteFile(cd / "setup", 1);
+    platform::OverrideModuleFileName(cd / "setup");
+    EXPECT_EQ(GetModuleFileName(), "D:\\setup");
+    platform::OverrideModuleFileName({});
+    EXPECT_EQ(GetModuleFileName().substr(0, 3), "Z:\\");
+
+    ASSERT_TRUE(SetCurrentDirectory("D:\\"));
+    EXPECT_EQ(GetCurrentDirectory(), "D:\\");
+}
+
+} // namespace

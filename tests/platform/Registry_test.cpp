@@ -1,0 +1,182 @@
+#include "platform/MachineDirectory.h"
+#include "platform/Registry.h"
+#include "platform/RegistryHive.h"
+#include "platform/WinApp.h"
+#include "tests/support/TempMachine.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using namespace win;
+
+namespace {
+
+class RegistryTest : public ::testing::Test {
+protected:
+    TempMachine machine;
+
+    static HKEY Create(const std::string& path) {
+        HKEY key;
+        EXPECT_EQ(RegCreateKey(HKEY_CURRENT_USER, path, key), ERROR_SUCCESS) << path;
+        return key;
+    }
+    static bool Exists(const std::string& path) {
+        HKEY key;
+        return RegOpenKey(HKEY_CURRENT_USER, path, key) == ERROR_SUCCESS;
+    }
+};
+
+TEST_F(RegistryTest, KeysIgnoreCaseAndKeepTheirFirstSpelling) {
+    HKEY key = Create("Software\\Drevik\\Velmora Install\\Locations");
+    ASSERT_EQ(RegSetString(key, "Install", "C:\\Velmora"), ERROR_SUCCESS);
+
+    HKEY again;
+    ASSERT_EQ(RegOpenKey(HKEY_CURRENT_USER, "SOFTWARE\\drevik\\VELMORA INSTALL\\locations", again), ERROR_SUCCESS);
+    EXPECT_EQ(again.Path(), "Software\\Drevik\\Velmora Install\\Locations");
+    std::string value;
+    ASSERT_EQ(RegQueryString(again, "INSTALL", value), ERROR_SUCCESS);
+    EXPECT_EQ(value, "C:\\Velmora");
+    EXPECT_EQ(RegQueryString(again, "Shortcuts", value), ERROR_FILE_NOT_FOUND);
+
+    // The file is a REGEDIT4 text a person can read.
+    std::string text = ReadFile(platform::HiveFile());
+    EXPECT_EQ(text.rfind("REGEDIT4\r\n", 0), 0u);
+    EXPECT_NE(text.find("[HKEY_CURRENT_USER\\Software\\Drevik\\Velmora Install\\Locations]\r\n"
+                        "\"Install\"=\"C:\\\\Velmora\"\r\n"),
+              std::string::npos)
+        << text;
+}
+
+TEST_F(RegistryTest, DeletingAKeyWithSubkeysIsRefused) {
+    Create("Software\\Drevik\\Velmora Install\\Locations");
+    Create("Software\\Drevik\\Other Product");
+    HKEY software;
+    ASSERT_EQ(RegOpenKey(HKEY_CURRENT_USER, "Software", software), ERROR_SUCCESS);
+
+    EXPECT_EQ(RegDeleteKey(software, "Drevik\\Velmora Install"), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(RegDeleteKey(software, "Drevik\\Velmora Install\\Locations"), ERROR_SUCCESS);
+    EXPECT_EQ(RegDeleteKey(software, "Drevik\\Velmora Install"), ERROR_SUCCESS);
+    // The company key stays while another product's key lives under it.
+    EXPECT_EQ(RegDeleteKey(software, "Drevik"), ERROR_ACCESS_DENIED);
+    EXPECT_TRUE(Exists("Software\\Drevik\\Other Product"));
+    EXPECT_EQ(RegDeleteKey(software, "Drevik\\Velmora Install"), ERROR_FILE_NOT_FOUND);
+
+    HKEY drevik;
+    ASSERT_EQ(RegOpenKey(software, "Drevik", drevik), ERROR_SUCCESS);
+    DWORD count = 9;
+    ASSERT_EQ(RegCountSubkeys(drevik, count), ERROR_SUCCESS);
+    EXPECT_EQ(count, 1u);
+    std::string name;
+    EXPECT_EQ(RegEnumKey(drevik, 0, name), ERROR_SUCCESS);
+    EXPECT_EQ(name, "Other Product");
+    EXPECT_EQ(RegEnumKey(drevik, 1, name), ERROR_NO_MORE_ITEMS);
+}
+
+TEST_F(RegistryTest, ProfileReadsLeaveTheKeyPathAndMissingValuesReadEmpty) {
+    CWinApp app("Velmora Install");
+    app.SetRegistryKey("Drevik");
+    EXPECT_EQ(app.GetProfileString("Locations", "Install"), "");
+    EXPECT_TRUE(Exists("Software\\Drevik\\Velmora Install\\Locations"));
+
+    EXPECT_TRUE(app.WriteProfileString("Locations", "Install", "D:\\Games\\Velmora"));
+    EXPECT_TRUE(app.WriteProfileString("Locations", "Shortcuts",
+                                       "C:\\Windows\\Start Menu\\Programs\\Velmora"));
+    EXPECT_EQ(app.GetProfileString("Locations", "Install"), "D:\\Games\\Velmora");
+    EXPECT_TRUE(app.WriteProfileString("Locations", "Install", "E:\\Velmora \"quoted\""));
+    EXPECT_EQ(app.GetProfileString("LOCATIONS", "install"), "E:\\Velmora \"quoted\"");
+}
+
+TEST_F(RegistryTest, AnUnreadableHiveIsNeverOverwritten) {
+    const std::string corrupt = "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software]\r\n\"broken=\r\n";
+    WriteFile(platform::HiveFile(), 0);
+    {
+        std::ofstream out(platform::HiveFile(), std::ios::binary);
+        out << corrupt;
+    }
+    HKEY key;
+    EXPECT_EQ(RegCreateKey(HKEY_CURRENT_USER, "Software\\Drevik", key), ERROR_BADDB);
+    EXPECT_EQ(RegOpenKey(HKEY_CURRENT_USER, "Software", key), ERROR_BADDB);
+    CWinApp app("Velmora Install");
+    app.SetRegistryKey("Drevik");
+    EXPECT_FALSE(app.WriteProfileString("Locations", "Install", "C:\\Velmora"));
+    EXPECT_EQ(app.GetProfileString("Locations", "Install"), "");
+    EXPECT_EQ(ReadFile(platform::HiveFile()), corrupt);
+}
+
+TEST(RegistryHiveText, ReadsWhatAnExportHoldsAndWritesItBack) {
+    const std::string text = "REGEDIT4\n\n"
+                             "[HKEY_CURRENT_USER\\Software\\Microsoft\\DevStudio\\5.0\\Directories]\n"
+                             "\"Install Dirs\"=\"C:\\\\Program Files\\\\DevStudio\\\\SharedIDE\\\\BIN\"\n"
+                             "\"Count\"=dword:00000003\n"
+                             "\"Blob\"=hex:01,02,\\\n  03,04\n"
+                             "@=\"default\"\n";
+    auto hive = platform::RegistryHive::Parse(text);
+    ASSERT_TRUE(hive);
+    const auto* key = hive->Find("software\\MICROSOFT\\DevStudio\\5.0\\Directories");
+    ASSERT_NE(key, nullptr);
+    EXPECT_EQ(key->values.at("Install Dirs").data, "C:\\Program Files\\DevStudio\\SharedIDE\\BIN");
+    EXPECT_EQ(key->values.at("count").data, "dword:00000003");
+    EXPECT_EQ(key->values.at("Blob").data, "hex:01,02,03,04");
+    EXPECT_EQ(key->values.at("").data, "default");
+
+    auto again = platform::RegistryHive::Parse(hive->Serialize());
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->Serialize(), hive->Serialize());
+
+    for (const char* bad : {"not a hive\n", "REGEDIT4\n\"orphan\"=\"value\"\n",
+                            "REGEDIT4\n[HKEY_LOCAL_MACHINE\\Software]\n", "REGEDIT4\n[HKEY_CURRENT_USER\\X]\nnoise\n",
+                            "REGEDIT4\n[HKEY_CURRENT_USER\\X]\n\"v\"=dword:123\n"})
+        EXPECT_FALSE(platform::RegistryHive::Parse(bad)) << bad;
+}
+
+TEST_F(RegistryTest, TwoProgramsWritingAtOnceLoseNothing) {
+    constexpr int kWrites = 1000;
+    Create("Software\\Race");
+    auto writer = [](const char* prefix) {
+        HKEY key;
+        if (RegOpenKey(HKEY_CURRENT_USER, "Software\\Race", key) != ERROR_SUCCESS)
+            _exit(2);
+        for (int i = 0; i < kWrites; ++i) {
+            std::string name = std::string(prefix) + std::to_string(i);
+            if (RegSetString(key, name, "value " + name) != ERROR_SUCCESS)
+                _exit(3);
+        }
+        _exit(0);
+    };
+    pid_t a = fork();
+    if (a == 0)
+        writer("a");
+    pid_t b = fork();
+    if (b == 0)
+        writer("b");
+    int statusA = 0, statusB = 0;
+    waitpid(a, &statusA, 0);
+    waitpid(b, &statusB, 0);
+    ASSERT_TRUE(WIFEXITED(statusA) && WEXITSTATUS(statusA) == 0);
+    ASSERT_TRUE(WIFEXITED(statusB) && WEXITSTATUS(statusB) == 0);
+
+    auto hive = platform::RegistryHive::Parse(ReadFile(platform::HiveFile()));
+    ASSERT_TRUE(hive);
+    const auto* race = hive->Find("Software\\Race");
+    ASSERT_NE(race, nullptr);
+    EXPECT_EQ(race->values.size(), 2u * kWrites);
+    for (const char* prefix : {"a", "b"}) {
+        for (int i = 0; i < kWrites; ++i) {
+            std::string name = std::string(prefix) + std::to_string(i);
+            auto it = race->values.find(name);
+            ASSERT_NE(it, race->values.end()) << name;
+            EXPECT_EQ(it->second.data, "value " + name);
+        }
+    }
+    // No temporary file is left beside the hive.
+    for (auto& e : fs::directory_iterator(platform::MachineDirectory())) {
+        std::string name = e.path().filename().string();
+        if (name != "user.reg.lock")
+            EXPECT_EQ(name.find("user.reg."), std::string::npos) << name;
+    }
+}
+
+} // namespace

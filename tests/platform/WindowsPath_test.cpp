@@ -1,0 +1,144 @@
+#include "platform/DriveTable.h"
+#include "platform/LastError.h"
+#include "platform/WindowsPath.h"
+#include "tests/support/TempMachine.h"
+
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+using platform::ResolvePath;
+
+namespace {
+
+class WindowsPathTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        cd = machine.MapDrive('D', "cdrom", "cd");
+        WriteFile(cd / "bin" / "Demo" / "demo.exe", 4);
+        WriteFile(machine.DriveC() / "Velmora" / "ReadMe.txt", 1);
+    }
+    TempMachine machine;
+    fs::path cd;
+};
+
+struct Case {
+    const char* windows;
+    const char* host; // relative to the drive's folder; nullptr: refused
+    DWORD error;
+    const char* normalised = nullptr;
+};
+
+TEST_F(WindowsPathTest, TranslatesOrRefusesAsWindowsWould) {
+    const std::string longName(250, 'a');
+    const Case cases[] = {
+        {"D:\\bin\\Demo\\demo.exe", "bin/Demo/demo.exe", 0, "D:\\bin\\Demo\\demo.exe"},
+        // A missing exact name is found without regard to case.
+        {"D:\\Bin\\DEMO\\Demo.EXE", "bin/Demo/demo.exe", 0, "D:\\Bin\\DEMO\\Demo.EXE"},
+        {"d:/bin/demo", "bin/Demo", 0, "D:\\bin\\demo"},
+        {"D:", "", 0, "D:\\"},
+        {"D:\\", "", 0, "D:\\"},
+        // ".." never climbs above the root.
+        {"D:\\..\\..\\bin", "bin", 0, "D:\\bin"},
+        {"D:\\bin\\..\\..\\..", "", 0, "D:\\"},
+        {"D:\\bin\\.\\Demo\\", "bin/Demo", 0, "D:\\bin\\Demo"},
+        // A name that does not exist yet keeps the case it was given.
+        {"C:\\Velmora\\New Folder\\Sub", "Velmora/New Folder/Sub", 0},
+        {"C:\\velmora\\readme.TXT", "Velmora/ReadMe.txt", 0},
+        // Windows drops trailing dots and blanks.
+        {"C:\\Velmora. \\ReadMe.txt", "Velmora/ReadMe.txt", 0},
+        {"C:\\bad<name", nullptr, win::ERROR_INVALID_NAME},
+        {"C:\\bad|name", nullptr, win::ERROR_INVALID_NAME},
+        {"C:\\what?", nullptr, win::ERROR_INVALID_NAME},
+        {"C:\\a\"b", nullptr, win::ERROR_INVALID_NAME},
+        {"C:\\x:y", nullptr, win::ERROR_INVALID_NAME},
+        {"C:\\CON", nullptr, win::ERROR_INVALID_NAME},
+        {"C:\\dir\\lpt1.txt", nullptr, win::ERROR_INVALID_NAME},
+        {"C:\\tab\there", nullptr, win::ERROR_INVALID_NAME},
+        {"Q:\\anything", nullptr, win::ERROR_PATH_NOT_FOUND},
+        {"\\\\server\\share", nullptr, win::ERROR_BAD_NETPATH},
+        {"", nullptr, win::ERROR_PATH_NOT_FOUND},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.windows);
+        win::SetLastError(0);
+        auto resolved = ResolvePath(c.windows);
+        if (!c.host) {
+            EXPECT_FALSE(resolved);
+            EXPECT_EQ(win::GetLastError(), c.error);
+            continue;
+        }
+        ASSERT_TRUE(resolved) << "error " << win::GetLastError();
+        fs::path root = resolved->driveRoot;
+        EXPECT_EQ(resolved->host.lexically_normal(), (*c.host ? root / c.host : root).lexically_normal());
+        if (c.normalised)
+            EXPECT_EQ(resolved->windows, c.normalised);
+    }
+}
+
+TEST_F(WindowsPathTest, RefusesPathsOverMaxPath) {
+    std::string path = "C:\\" + std::string(200, 'a') + "\\" + std::string(55, 'b'); // 259: allowed
+    EXPECT_TRUE(ResolvePath(path));
+    path += "b"; // 260
+    EXPECT_FALSE(ResolvePath(path));
+    EXPECT_EQ(win::GetLastError(), win::ERROR_FILENAME_EXCED_RANGE);
+    EXPECT_FALSE(ResolvePath("C:\\" + std::string(256, 'n')));
+    EXPECT_EQ(win::GetLastError(), win::ERROR_FILENAME_EXCED_RANGE);
+    // Short input that grows past the limit once made absolute.
+    fs::current_path(machine.DriveC());
+    std::string deep;
+    for (int i = 0; i < 30; ++i)
+        deep += "directory\\";
+    EXPECT_FALSE(ResolvePath(deep.substr(0, 258)));
+    EXPECT_EQ(win::GetLastError(), win::ERROR_FILENAME_EXCED_RANGE);
+}
+
+TEST_F(WindowsPathTest, RelativePathsStartAtTheCurrentDirectory) {
+    fs::current_path(cd / "bin");
+    auto dot = ResolvePath(".\\");
+    ASSERT_TRUE(dot);
+    EXPECT_EQ(dot->windows, "D:\\bin");
+    auto demo = ResolvePath("demo\\DEMO.EXE");
+    ASSERT_TRUE(demo);
+    EXPECT_EQ(demo->host, cd / "bin" / "Demo" / "demo.exe");
+    auto rooted = ResolvePath("\\bin");
+    ASSERT_TRUE(rooted);
+    EXPECT_EQ(rooted->windows, "D:\\bin");
+}
+
+TEST_F(WindowsPathTest, NoPathLeavesItsDriveThroughALink) {
+    fs::create_directory_symlink("/etc", cd / "escape");
+    fs::create_directory_symlink(cd / "bin", cd / "inside");
+    EXPECT_FALSE(ResolvePath("D:\\escape\\passwd"));
+    EXPECT_EQ(win::GetLastError(), win::ERROR_ACCESS_DENIED);
+    EXPECT_FALSE(ResolvePath("D:\\escape"));
+    EXPECT_TRUE(ResolvePath("D:\\inside\\Demo"));
+}
+
+TEST_F(WindowsPathTest, MissingDiscIsNotReady) {
+    fs::remove_all(cd);
+    EXPECT_FALSE(ResolvePath("D:\\bin"));
+    EXPECT_EQ(win::GetLastError(), win::ERROR_NOT_READY);
+}
+
+TEST_F(WindowsPathTest, HostPathsComeBackOnTheDriveThatHoldsThem) {
+    EXPECT_EQ(platform::ToWindowsPath(cd / "bin" / "Demo"), "D:\\bin\\Demo");
+    EXPECT_EQ(platform::ToWindowsPath(machine.DriveC() / "Windows" / "System"), "C:\\Windows\\System");
+    EXPECT_EQ(platform::ToWindowsPath("/usr/bin"), "Z:\\usr\\bin");
+    EXPECT_EQ(platform::ToWindowsPath(cd), "D:\\");
+}
+
+TEST(WindowsPatterns, MatchLikeFindFirstFile) {
+    struct {
+        const char* name;
+        const char* pattern;
+        bool match;
+    } cases[] = {
+        {"demo.exe", "*.*", true},  {"abcexe", "*.*", true},    {"demo.exe", "*.EXE", true},
+        {"demo.ex", "*.exe", false}, {"demo.exe", "d?mo.*", true}, {"demo", "demo.*", true},
+        {"a.b.c", "*.c", true},      {"readme", "read", false},    {"README", "readme", true},
+    };
+    for (auto& c : cases)
+        EXPECT_EQ(platform::MatchesPattern(c.name, c.pattern), c.match) << c.name << " " << c.pattern;
+}
+
+} // namespace
