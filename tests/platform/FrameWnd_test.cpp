@@ -78,7 +78,7 @@ TEST(FrameWnd, DialogFrameAndClientEdgeLeaveTheClientArea) {
 
     frame->ShowWindow(win::SW_SHOW);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
-    QTRY_VERIFY(frame->paints == 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frame->paints == 1; }));
     const QImage shot = ScreenPixels(frame);
     ASSERT_EQ(shot.size(), QSize(640, 480));
     // Raised dialog frame outside, sunken client edge inside, then the client.
@@ -107,7 +107,7 @@ TEST(FrameWnd, InvalidatePaintsOnceAndClientDrawingShowsWithoutAPaint) {
     QPointer<RecordingFrame> frame = MakeFrame();
     frame->ShowWindow(win::SW_SHOW);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
-    QTRY_VERIFY(frame->paints == 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frame->paints == 1; }));
     EXPECT_EQ(frame->erases, 1);
 
     {
@@ -126,7 +126,7 @@ TEST(FrameWnd, InvalidatePaintsOnceAndClientDrawingShowsWithoutAPaint) {
     frame->paintColour = Qt::green;
     frame->Invalidate(FALSE);
     frame->Invalidate(FALSE);
-    QTRY_VERIFY(frame->paints == 2);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frame->paints == 2; }));
     QCoreApplication::processEvents();
     EXPECT_EQ(frame->paints, 2);
     EXPECT_EQ(frame->erases, 1) << "no erase was asked for";
@@ -134,7 +134,7 @@ TEST(FrameWnd, InvalidatePaintsOnceAndClientDrawingShowsWithoutAPaint) {
     EXPECT_EQ(shot.pixel(5 + 426, 5 + 18), qRgb(0, 255, 0));
 
     frame->Invalidate(TRUE);
-    QTRY_VERIFY(frame->paints == 3);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frame->paints == 3; }));
     EXPECT_EQ(frame->erases, 2);
     delete frame;
 }
@@ -144,7 +144,7 @@ TEST(FrameWnd, EraseWithTheClassBrush) {
     frame->eraseDraws = true;
     frame->paintColour = Qt::transparent; // paints nothing over the erased background
     frame->ShowWindow(win::SW_SHOW);
-    QTRY_VERIFY(frame->paints == 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frame->paints == 1; }));
     EXPECT_EQ(frame->ClientPixels().pixel(100, 100), qRgb(255, 255, 255));
     delete frame;
 }
@@ -152,7 +152,7 @@ TEST(FrameWnd, EraseWithTheClassBrush) {
 TEST(FrameWnd, TimersCarryTheirIdentifierUntilKilled) {
     QPointer<RecordingFrame> frame = MakeFrame();
     EXPECT_EQ(frame->SetTimer(7, 1), 7u);
-    QTRY_VERIFY(frame->timers.size() >= 2);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frame->timers.size() >= 2; }));
     EXPECT_EQ(frame->timers.front(), 7u);
     EXPECT_TRUE(frame->KillTimer(7));
     EXPECT_FALSE(frame->KillTimer(7));
@@ -197,7 +197,7 @@ TEST(FrameWnd, CloseRequestDestroysAndDeletesTheFrameAndEndsTheMainWindow) {
     EXPECT_FALSE(frame->IsWindowAlive());
     EXPECT_FALSE(frame->isVisible());
     EXPECT_EQ(app.m_pMainWnd, nullptr);
-    QTRY_VERIFY(frame.isNull());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frame.isNull(); }));
 }
 
 TEST(FrameWnd, CentredInTheWorkAreaOrAlignedToItsLeftAndTop) {
