@@ -20,6 +20,8 @@ public:
     ~COstrelDib() override;
     COstrelDib(const COstrelDib&) = delete;
     COstrelDib& operator=(const COstrelDib&) = delete;
+    COstrelDib(COstrelDib&&) = default;
+    COstrelDib& operator=(COstrelDib&&) = default;
 
     virtual BOOL Reserved(DWORD dwReserved1, DWORD dwReserved2);
     // A new blank picture: 1, 4 and 8 bits get a ramp of greys (entry i is
