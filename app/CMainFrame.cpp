@@ -1,5 +1,6 @@
 #include "app/CMainFrame.h"
 
+#include "image/COstrelDib.h"
 #include "platform/DeviceContext.h"
 #include "platform/MessageBox.h"
 #include "platform/Shell.h"
@@ -15,18 +16,16 @@ constexpr UINT kSplashMilliseconds = 2000;
 constexpr int kColumnX = 426;
 constexpr int kColumnY = 18;
 
-// Draws a picture with its top-left corner at (x, y), realising its palette
-// first when asked and when it has one. A picture not loaded draws nothing.
-void DrawPicture(CDC& dc, COstrelImageBmp& image, int x, int y, bool selectPalette) {
+// Draws a picture with its top-left corner at (x, y). On a palette display
+// Draw shows the picture in its own palette's colours, so selecting and
+// realising the palette is part of drawing. A picture not loaded draws
+// nothing.
+void DrawPicture(CDC& dc, COstrelImageBmp& image, int x, int y) {
     COstrelDib* dib = image.GetDib(0);
-    if (!dib)
+    if (!dib || !dib->m_hBitmap)
         return;
-    if (selectPalette && dib->m_hPalette) {
-        win::SelectPalette(dc.GetSafeHdc(), dib->m_hPalette, FALSE);
-        win::RealizePalette(dc.GetSafeHdc());
-    }
-    dib->Draw(dc.GetSafeHdc(), x, y);
-    dc.MarkDrawn(QRect(x, y, dib->Width(), dib->Height()));
+    dib->Draw(dc.Painter(), x, y);
+    dc.MarkDrawn(QRect(x, y, dib->m_hBitmap->Width(), dib->m_hBitmap->Rows()));
 }
 
 } // namespace
@@ -73,22 +72,21 @@ COstrelImageBmp& CMainFrame::HoverPicture(int index) {
 void CMainFrame::OnPaint() {
     CPaintDC dc(this);
     if (s_nPaintCount == 0) {
-        DrawPicture(dc, m_imgSplash, 0, 0, true);
+        DrawPicture(dc, m_imgSplash, 0, 0);
         m_bSplashTimer = SetTimer(kSplashTimer, kSplashMilliseconds) != 0;
         if (!m_bSplashTimer)
             Invalidate(TRUE);
     } else if (!m_bLoaded) {
         // Covered and uncovered, or repainted because the timer could not be
         // made: the menu pictures are not there yet, so the splash stays.
-        DrawPicture(dc, m_imgSplash, 0, 0, true);
+        DrawPicture(dc, m_imgSplash, 0, 0);
         if (!m_bSplashTimer)
             m_bSplashTimer = SetTimer(kSplashTimer, kSplashMilliseconds) != 0;
     } else {
-        DrawPicture(dc, m_bBusy ? m_imgMainDark : m_imgMain, 0, 0, true);
-        // The column's own palette has the main picture's colours; Draw
-        // realises it itself.
+        DrawPicture(dc, m_bBusy ? m_imgMainDark : m_imgMain, 0, 0);
+        // The column's palette has the main picture's colours.
         if (!m_bBusy)
-            DrawPicture(dc, HoverPicture(m_nHover), kColumnX, kColumnY, false);
+            DrawPicture(dc, HoverPicture(m_nHover), kColumnX, kColumnY);
     }
     ++s_nPaintCount;
 }
@@ -129,7 +127,7 @@ void CMainFrame::OnMouseMove(UINT, CPoint point) {
             // Only the column changes, drawn at once over what is there.
             m_nHover = i;
             CClientDC dc(this);
-            DrawPicture(dc, HoverPicture(i), kColumnX, kColumnY, true);
+            DrawPicture(dc, HoverPicture(i), kColumnX, kColumnY);
             return;
         }
     }

@@ -1,5 +1,6 @@
 #include "app/CInstallApp.h"
 #include "app/CMainFrame.h"
+#include "platform/Display.h"
 #include "platform/Resources.h"
 #include "tests/support/TempMachine.h"
 
@@ -8,6 +9,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPointer>
 #include <QScreen>
 #include <QTest>
@@ -135,6 +137,7 @@ protected:
             delete frame.data();
         platform::ClearResourceOverrides();
         CFrameWnd::SimulateTimerFailure(false);
+        platform::SetDisplayUsesPalette(false);
     }
 
     // Creates the window as the application does and waits for its first paint.
@@ -177,6 +180,25 @@ TEST_F(MainFrameTest, SplashFirstThenTheMenuWithInstallLitAfterTwoSeconds) {
     EXPECT_EQ(frame->m_nHover, 0);
     EXPECT_EQ(Screen(frame), Menu(0));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the wait cursor is gone";
+}
+
+TEST_F(MainFrameTest, OnAPaletteDisplayEveryPictureShowsInItsOwnColours) {
+    // Each picture brings the palette of its colour table; the columns' is
+    // the main picture's, so the lit column sits seamlessly on the menu.
+    platform::SetDisplayUsesPalette(true);
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(Screen(frame), Picture("DIB_SPLASH256"));
+    frame->OnTimer(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return CMainFrame::s_nPaintCount >= 2; }));
+    EXPECT_EQ(Screen(frame), Menu(0));
+    Move(500, 130);
+    EXPECT_EQ(Screen(frame), Menu(4));
+    frame->whileRunning = [&] {
+        QTest::qWaitFor([&] { return CMainFrame::s_nPaintCount >= 3; });
+        EXPECT_EQ(Screen(frame), Picture("DIB_MAINDARK256"));
+    };
+    Click(500, 30);
+    EXPECT_EQ(frame->commands, std::vector<std::string>{"Install"});
 }
 
 TEST_F(MainFrameTest, MouseAndClicksDuringTheSplashAreIgnored) {
