@@ -83,6 +83,10 @@ struct DrawCase {
     bool wrapsInPlace;
 };
 
+void PrintTo(const DrawCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class DibDraw : public Dib, public ::testing::WithParamInterface<DrawCase> {};
 
 TEST_P(DibDraw, PaintsUprightAtThePosition) {
@@ -96,7 +100,8 @@ TEST_P(DibDraw, PaintsUprightAtThePosition) {
     if (c.bits <= 8) {
         bmp.colours = BmpBytes::GreyRamp(1 << c.bits);
         bmp.colours[1] = win::RGBQUAD{255, 0, 0, 0}; // blue
-        bmp.colours[2] = win::RGBQUAD{0, 255, 0, 0};
+        if (bmp.colours.size() > 2)
+            bmp.colours[2] = win::RGBQUAD{0, 255, 0, 0};
     }
     const std::size_t stride = platform::DibStride(3, c.bits);
     bmp.pixels = BmpBytes::Rows({c.bottomRow, c.topRow}, stride);
