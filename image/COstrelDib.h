@@ -36,6 +36,9 @@ public:
     // of selecting and realising the palette into the painter. FALSE when
     // there is no bitmap or the painter is not active.
     BOOL Draw(QPainter& painter, int x, int y);
+    // The same through a pointer, as a device-context handle is passed;
+    // FALSE for a null painter.
+    BOOL Draw(QPainter* pPainter, int x, int y) { return pPainter ? Draw(*pPainter, x, y) : FALSE; }
 
     // Builds the palette of the given type, on a palette display only.
     void SetPalette(int nType);

@@ -83,6 +83,10 @@ struct DrawCase {
     bool wrapsInPlace;
 };
 
+void PrintTo(const DrawCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class DibDraw : public Dib, public ::testing::WithParamInterface<DrawCase> {};
 
 TEST_P(DibDraw, PaintsUprightAtThePosition) {
@@ -96,7 +100,8 @@ TEST_P(DibDraw, PaintsUprightAtThePosition) {
     if (c.bits <= 8) {
         bmp.colours = BmpBytes::GreyRamp(1 << c.bits);
         bmp.colours[1] = win::RGBQUAD{255, 0, 0, 0}; // blue
-        bmp.colours[2] = win::RGBQUAD{0, 255, 0, 0};
+        if (bmp.colours.size() > 2)
+            bmp.colours[2] = win::RGBQUAD{0, 255, 0, 0};
     }
     const std::size_t stride = platform::DibStride(3, c.bits);
     bmp.pixels = BmpBytes::Rows({c.bottomRow, c.topRow}, stride);
@@ -114,10 +119,13 @@ TEST_P(DibDraw, PaintsUprightAtThePosition) {
         EXPECT_EQ(canvas.pixel(5 + x, 4), c.bottomColours[x]) << "bottom row, x " << x;
     }
     // Nothing outside the picture's rectangle is touched.
-    for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 12; ++x)
-            if (x < 5 || x > 7 || y < 3 || y > 4)
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 12; ++x) {
+            if (x < 5 || x > 7 || y < 3 || y > 4) {
                 ASSERT_EQ(canvas.pixel(x, y), qRgb(1, 2, 3)) << x << "," << y;
+            }
+        }
+    }
 
     const QImage view = dib.m_hBitmap->Image();
     EXPECT_EQ(view.constBits() == dib.m_pBits, c.wrapsInPlace);
@@ -242,6 +250,7 @@ TEST_F(Dib, DrawNeedsABitmapAndAnActivePainter) {
     ASSERT_TRUE(dib.Create(2, 2, 24));
     QPainter inactive;
     EXPECT_FALSE(dib.Draw(inactive, 0, 0));
+    EXPECT_FALSE(dib.Draw(static_cast<QPainter*>(nullptr), 0, 0));
 }
 
 TEST_F(Dib, DrawFollowsThePaintersTransform) {

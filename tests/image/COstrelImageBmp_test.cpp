@@ -114,6 +114,25 @@ TEST_F(Bmp, ResourcesByNumberAndMissingOnes) {
               Bytes(embedded.data() + 1078, embedded.data() + 1078 + 24));
 }
 
+// A format that finds its pictures by name elsewhere still gets the numbered
+// ones: the number overload goes through the name overload, virtually.
+class NamedElsewhere : public COstrelImageBmp {
+public:
+    using COstrelImageBmp::LoadFromResource;
+    BOOL LoadFromResource(const char* lpszResourceName) override {
+        m_names.push_back(reinterpret_cast<std::uintptr_t>(lpszResourceName));
+        return TRUE;
+    }
+    std::vector<std::uintptr_t> m_names;
+};
+
+TEST_F(Bmp, NumberedResourcesGoThroughTheNameOverload) {
+    NamedElsewhere image;
+    COstrelImage& base = image;
+    EXPECT_TRUE(base.LoadFromResource(0x12345u));
+    EXPECT_EQ(image.m_names, (std::vector<std::uintptr_t>{0x2345}));
+}
+
 TEST_F(Bmp, LoadFromFileByWindowsPath) {
     TempMachine machine;
     const Bytes bytes = MainPicture().Build();
@@ -229,6 +248,10 @@ std::vector<LoadCase> LoadCases() {
          nullptr, true, After::Replaced},
     };
     return cases;
+}
+
+void PrintTo(const LoadCase& c, std::ostream* os) {
+    *os << c.name;
 }
 
 class BmpLoad : public Bmp, public ::testing::WithParamInterface<LoadCase> {};

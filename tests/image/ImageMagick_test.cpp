@@ -125,8 +125,9 @@ TEST_P(ImageMagickVariant, DecodesAsImageMagickDoes) {
     ASSERT_EQ(core, std::string(v.format) == "bmp2");
     const int written = core ? bytes[24] | (bytes[25] << 8) : bytes[28] | (bytes[29] << 8);
     ASSERT_EQ(written, v.bitCount) << "ImageMagick wrote another variant than this case is about";
-    if (!core)
+    if (!core) {
         ASSERT_EQ(ReadU32At(bytes, 30), v.compression);
+    }
     if (std::string(v.format) == "bmp")
         bytes = AsInfoHeaderWithMasks(bytes);
 
