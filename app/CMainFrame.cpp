@@ -24,7 +24,7 @@ void DrawPicture(CDC& dc, COstrelImageBmp& image, int x, int y) {
     COstrelDib* dib = image.GetDib(0);
     if (!dib || !dib->m_hBitmap)
         return;
-    dib->Draw(dc.Painter(), x, y);
+    dib->Draw(dc.GetSafeHdc(), x, y);
     dc.MarkDrawn(QRect(x, y, dib->m_hBitmap->Width(), dib->m_hBitmap->Rows()));
 }
 
