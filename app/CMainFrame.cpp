@@ -1,5 +1,6 @@
 #include "app/CMainFrame.h"
 
+#include "directx/DirectXCommands.h"
 #include "image/COstrelDib.h"
 #include "platform/DeviceContext.h"
 #include "platform/MessageBox.h"
@@ -184,5 +185,10 @@ void CMainFrame::OnExploreCD() {
 // but the busy picture around them.
 void CMainFrame::OnInstall() {}
 void CMainFrame::OnUninstall() {}
-void CMainFrame::OnRunDemos() {}
-void CMainFrame::OnInstallDirectX() {}
+void CMainFrame::OnRunDemos() {
+    RunDemos(this);
+}
+
+void CMainFrame::OnInstallDirectX() {
+    InstallDirectX(this);
+}

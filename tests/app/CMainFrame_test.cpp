@@ -1,6 +1,7 @@
 #include "app/CInstallApp.h"
 #include "app/CMainFrame.h"
 #include "platform/Display.h"
+#include "platform/FileSystem.h"
 #include "platform/Resources.h"
 #include "tests/support/TempMachine.h"
 
@@ -77,6 +78,7 @@ public:
     std::vector<std::string> commands;
     std::function<void()> whileRunning;
     bool callRealExploreCD = false;
+    bool callRealDirectXCommands = false;
 
 protected:
     void Record(const char* name) {
@@ -86,13 +88,21 @@ protected:
     }
     void OnInstall() override { Record("Install"); }
     void OnUninstall() override { Record("Uninstall"); }
-    void OnRunDemos() override { Record("Run Demos"); }
+    void OnRunDemos() override {
+        Record("Run Demos");
+        if (callRealDirectXCommands)
+            CMainFrame::OnRunDemos();
+    }
     void OnExploreCD() override {
         Record("Explore CD");
         if (callRealExploreCD)
             CMainFrame::OnExploreCD();
     }
-    void OnInstallDirectX() override { Record("Install DirectX"); }
+    void OnInstallDirectX() override {
+        Record("Install DirectX");
+        if (callRealDirectXCommands)
+            CMainFrame::OnInstallDirectX();
+    }
 };
 
 // Catches the folder view the shell would open.
@@ -462,3 +472,52 @@ TEST_F(InstallAppTest, TheProgramEndsWithCodeZeroWhenExitIsClicked) {
 } // namespace
 
 #include "CMainFrame_test.moc"
+
+namespace {
+
+TEST_F(MainFrameTest, RunDemosWarnsOverTheDarkPictureAndOpensTheDemosFolder) {
+    const std::filesystem::path cd = machine.MapDrive('D', "cdrom", "cd");
+    std::filesystem::create_directories(cd / "bin");
+    std::filesystem::current_path(cd);
+    ASSERT_TRUE(StartMenu());
+    frame->callRealDirectXCommands = true;
+    FolderViews views;
+    // The screen as it stands while the warning is up, then the answer.
+    QImage whileWarning;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        if (whileWarning.isNull() && QApplication::activeModalWidget())
+            whileWarning = Screen(frame);
+    });
+    look.start(5);
+    MessageBoxAnswer answer;
+    answer.timer.setInterval(200);
+    Move(500, 80);
+    Click(500, 80);
+    EXPECT_EQ(frame->commands, std::vector<std::string>{"Run Demos"});
+    EXPECT_EQ(answer.text, "DirectX is not installed on your system!\nPlease run install.");
+    EXPECT_EQ(answer.title, "Warning");
+    EXPECT_EQ(answer.icon, QMessageBox::Information);
+    EXPECT_EQ(whileWarning, Picture("DIB_MAINDARK256"));
+    ASSERT_EQ(views.opened.size(), 1u);
+    EXPECT_EQ(views.opened[0].toLocalFile().toStdString(), (cd / "bin").string());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Screen(frame) == Menu(2); }));
+}
+
+TEST_F(MainFrameTest, InstallDirectXWithoutTheSetupLibrarySaysSoAndGoesOn) {
+    ASSERT_TRUE(StartMenu());
+    frame->callRealDirectXCommands = true;
+    platform::OverrideModuleFileName(machine.DriveC() / "setup");
+    MessageBoxAnswer answer;
+    Move(500, 130);
+    Click(500, 130);
+    platform::OverrideModuleFileName({});
+    EXPECT_EQ(answer.seen, 1);
+    EXPECT_EQ(answer.title, "Error");
+    EXPECT_TRUE(answer.text.startsWith("The DirectX setup could not be started."))
+        << answer.text.toStdString();
+    EXPECT_TRUE(frame->IsWindowAlive());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Screen(frame) == Menu(4); }));
+}
+
+} // namespace
