@@ -20,6 +20,9 @@ QRgb Palette::Nearest(QRgb colour) const {
             best = qRgb(e.peRed, e.peGreen, e.peBlue);
         }
     }
+    // Pictures of millions of colours would grow the cache without end.
+    if (m_cache.size() >= 65536)
+        m_cache.clear();
     m_cache.emplace(colour, best);
     return best;
 }
