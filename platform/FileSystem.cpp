@@ -5,6 +5,7 @@
 #include "platform/MachineDirectory.h"
 #include "platform/WindowsPath.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -24,6 +25,26 @@ namespace platform {
 namespace {
 std::mutex g_moduleMutex;
 fs::path g_moduleOverride;
+std::mutex g_freeMutex;
+std::optional<std::uint64_t> g_freeOverride[26];
+} // namespace
+
+void OverrideDiskFreeBytes(char letter, std::optional<std::uint64_t> bytes) {
+    const int i = std::toupper(static_cast<unsigned char>(letter)) - 'A';
+    if (i < 0 || i >= 26)
+        return;
+    std::lock_guard lock(g_freeMutex);
+    g_freeOverride[i] = bytes;
+}
+
+namespace {
+std::optional<std::uint64_t> FreeBytesOverride(char letter) {
+    const int i = std::toupper(static_cast<unsigned char>(letter)) - 'A';
+    if (i < 0 || i >= 26)
+        return std::nullopt;
+    std::lock_guard lock(g_freeMutex);
+    return g_freeOverride[i];
+}
 } // namespace
 
 void OverrideModuleFileName(const fs::path& hostPath) {
@@ -448,6 +469,10 @@ std::optional<std::uint64_t> GetDiskFreeBytes(std::string_view root) {
     auto p = ResolveRoot(root);
     if (!p)
         return std::nullopt;
+    if (auto given = platform::FreeBytesOverride(root[0])) {
+        SetLastError(ERROR_SUCCESS);
+        return given;
+    }
     struct statvfs vfs {};
     if (::statvfs(p->host.c_str(), &vfs) != 0) {
         FailWithErrno(errno, true);

@@ -113,4 +113,7 @@ std::string GetSystemDirectory();
 namespace platform {
 // For tests: the host path GetModuleFileName reports (empty: the real one).
 void OverrideModuleFileName(const std::filesystem::path& hostPath);
+// For tests: the free bytes GetDiskFreeBytes reports for a drive letter that
+// resolves (nothing: the file system's own figure again).
+void OverrideDiskFreeBytes(char letter, std::optional<std::uint64_t> bytes);
 } // namespace platform
