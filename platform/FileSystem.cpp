@@ -5,6 +5,7 @@
 #include "platform/MachineDirectory.h"
 #include "platform/WindowsPath.h"
 
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -25,9 +26,12 @@ namespace platform {
 namespace {
 std::mutex g_moduleMutex;
 fs::path g_moduleOverride;
+std::atomic<std::uint64_t> g_searchCount{0};
 std::mutex g_freeMutex;
 std::optional<std::uint64_t> g_freeOverride[26];
 } // namespace
+
+std::uint64_t DirectorySearchCount() { return g_searchCount.load(std::memory_order_relaxed); }
 
 void OverrideDiskFreeBytes(char letter, std::optional<std::uint64_t> bytes) {
     const int i = std::toupper(static_cast<unsigned char>(letter)) - 'A';
@@ -175,6 +179,7 @@ void FindFile::Close() {
 
 BOOL FindFile::First(std::string_view pattern) {
     Close();
+    platform::g_searchCount.fetch_add(1, std::memory_order_relaxed);
     auto resolved = ResolvePath(pattern, platform::Wildcards::AllowInLastComponent);
     if (!resolved)
         return FALSE;

@@ -116,4 +116,7 @@ void OverrideModuleFileName(const std::filesystem::path& hostPath);
 // For tests: the free bytes GetDiskFreeBytes reports for a drive letter that
 // resolves (nothing: the file system's own figure again).
 void OverrideDiskFreeBytes(char letter, std::optional<std::uint64_t> bytes);
+// How many searches (FindFile::First) the process has started, so a test
+// can tell how much of a disk a lazy reader touched.
+std::uint64_t DirectorySearchCount();
 } // namespace platform
