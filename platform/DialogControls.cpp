@@ -215,10 +215,24 @@ std::string ControlClass(const QWidget* control) {
 QWidget* FindControl(const QWidget* window, int id) {
     if (!window || id == -1)
         return nullptr;
-    for (QWidget* w : window->findChildren<QWidget*>())
-        if (ControlId(w) == id)
+    // A wizard holds every page it has shown, each with its own controls of
+    // the same IDs: the page on show comes first.
+    auto onShownPage = [window](const QWidget* w) {
+        for (const QWidget* p = w->parentWidget(); p && p != window; p = p->parentWidget())
+            if (p->isHidden())
+                return false;
+        return true;
+    };
+    QWidget* hiddenMatch = nullptr;
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (ControlId(w) != id)
+            continue;
+        if (onShownPage(w))
             return w;
-    return nullptr;
+        if (!hiddenMatch)
+            hiddenMatch = w;
+    }
+    return hiddenMatch;
 }
 
 QWidget* ReplaceControl(QWidget* control, QWidget* replacement) {

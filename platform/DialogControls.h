@@ -63,7 +63,8 @@ int ControlId(const QWidget* control);
 void SetControlId(QWidget* control, int id);
 // The window class name of a control ("Button", "Edit", "Static", "SysTreeView32", ...).
 std::string ControlClass(const QWidget* control);
-// The first descendant of `window` with this ID, or null.
+// The descendant of `window` with this ID, or null; one on the page a
+// wizard shows comes before one on a page it hides.
 QWidget* FindControl(const QWidget* window, int id);
 
 // Puts `replacement` in the place of `control`: same parent, geometry, ID,
