@@ -90,10 +90,11 @@ protected:
     // Unbinds and deletes the window, stopping its timers.
     void DestroyWindow();
     QWidget* Parent() const { return m_pParent; }
+    // Gives the focus to the first enabled, visible tab stop of the window.
+    void FocusFirstTabStop();
 
 private:
     friend class ModalDialogWindow;
-    void FocusFirstTabStop();
 
     int m_templateId;
     QPointer<QWidget> m_pParent;

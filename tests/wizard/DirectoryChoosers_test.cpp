@@ -159,7 +159,8 @@ TEST_F(FindDirectory, ListsDrivesInLetterOrderWithTheirPicturesAndLeavesUnknownO
             buttons.push_back(tree->topLevelItem(i)->childCount() > 0);
         }
         EXPECT_EQ(d.m_tree.GetSelectedItem(), nullptr) << "nothing is selected at first";
-        EXPECT_EQ(QApplication::focusWidget(), platform::FindControl(d.GetSafeHwnd(), win::IDOK));
+        EXPECT_EQ(d.GetSafeHwnd()->focusWidget(),
+                  platform::FindControl(d.GetSafeHwnd(), win::IDOK));
         EXPECT_EQ(tree->iconSize(), QSize(16, 15));
         EXPECT_FALSE(tree->topLevelItem(0)->icon(0).isNull());
     });
