@@ -31,9 +31,7 @@ std::mutex g_freeMutex;
 std::optional<std::uint64_t> g_freeOverride[26];
 } // namespace
 
-std::uint64_t DirectorySearchCount() {
-    return g_searchCount.load(std::memory_order_relaxed);
-}
+std::uint64_t DirectorySearchCount() { return g_searchCount.load(std::memory_order_relaxed); }
 
 void OverrideDiskFreeBytes(char letter, std::optional<std::uint64_t> bytes) {
     const int i = std::toupper(static_cast<unsigned char>(letter)) - 'A';
@@ -67,8 +65,7 @@ using platform::HostPath;
 using platform::ResolvePath;
 
 constexpr const char* kAttributeStore = "user.DOSATTRIB";
-constexpr DWORD kStoredAttributes =
-    FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
+constexpr DWORD kStoredAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
 
 // Reads the archive, hidden and system bits kept in the extended attribute
 // (as Samba keeps them, "0x20"). Without the attribute a file counts as
@@ -100,14 +97,10 @@ DWORD AttributesFrom(const char* hostPath, mode_t mode) {
     return a ? a : FILE_ATTRIBUTE_NORMAL;
 }
 
-bool IsReadOnly(const struct stat& st) {
-    return !(st.st_mode & S_IWUSR);
-}
+bool IsReadOnly(const struct stat& st) { return !(st.st_mode & S_IWUSR); }
 
 // A directory the owner may not read or enter cannot be listed, whoever asks.
-bool IsListable(const struct stat& st) {
-    return (st.st_mode & S_IRUSR) && (st.st_mode & S_IXUSR);
-}
+bool IsListable(const struct stat& st) { return (st.st_mode & S_IRUSR) && (st.st_mode & S_IXUSR); }
 
 // Sets ERROR_PATH_NOT_FOUND or ERROR_FILE_NOT_FOUND for a missing path,
 // depending on whether its parent exists.
@@ -117,9 +110,7 @@ BOOL FailMissing(const fs::path& host) {
     return Fail(parentThere ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND);
 }
 
-bool IsDriveRoot(const HostPath& p) {
-    return p.windows.size() == 3;
-}
+bool IsDriveRoot(const HostPath& p) { return p.windows.size() == 3; }
 
 // The drive root of any path given to the drive functions.
 std::optional<HostPath> ResolveRoot(std::string_view path) {
@@ -176,9 +167,7 @@ struct timespec FindData::LastWriteTime() const {
 
 // ---- FindFile ----
 
-FindFile::~FindFile() {
-    Close();
-}
+FindFile::~FindFile() { Close(); }
 
 void FindFile::Close() {
     if (m_dir) {
@@ -314,8 +303,7 @@ int CopyContents(int in, int out, std::uint64_t size) {
         ssize_t n = -1;
         if (kernelCopy) {
             n = ::copy_file_range(in, nullptr, out, nullptr, size - done, 0);
-            if (n < 0 &&
-                (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL)) {
+            if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL)) {
                 kernelCopy = false;
                 continue;
             }
@@ -365,8 +353,7 @@ BOOL CopyFile(std::string_view source, std::string_view target, BOOL failIfExist
         }
         if (failIfExists || S_ISDIR(dst.st_mode) || IsReadOnly(dst)) {
             ::close(in);
-            return Fail(failIfExists && !S_ISDIR(dst.st_mode) ? ERROR_FILE_EXISTS
-                                                              : ERROR_ACCESS_DENIED);
+            return Fail(failIfExists && !S_ISDIR(dst.st_mode) ? ERROR_FILE_EXISTS : ERROR_ACCESS_DENIED);
         }
     }
     fs::path dir = to->host.parent_path();
@@ -451,8 +438,7 @@ std::optional<FileStamp> GetFileStamp(std::string_view path) {
     }
     SetLastError(ERROR_SUCCESS);
     return FileStamp{static_cast<std::uint64_t>(st.st_size),
-                     static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 +
-                         st.st_mtim.tv_nsec};
+                     static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
 }
 
 // ---- Drives ----
@@ -477,9 +463,7 @@ BOOL GetDiskFreeSpace(std::string_view root, DWORD& sectorsPerCluster, DWORD& by
     std::uint64_t unit = vfs.f_frsize ? vfs.f_frsize : vfs.f_bsize;
     bytesPerSector = 512;
     sectorsPerCluster = static_cast<DWORD>(std::max<std::uint64_t>(1, unit / 512));
-    auto clamp = [](std::uint64_t v) {
-        return static_cast<DWORD>(std::min<std::uint64_t>(v, 0xFFFFFFFFu));
-    };
+    auto clamp = [](std::uint64_t v) { return static_cast<DWORD>(std::min<std::uint64_t>(v, 0xFFFFFFFFu)); };
     freeClusters = clamp(vfs.f_bavail);
     totalClusters = clamp(vfs.f_blocks);
     SetLastError(ERROR_SUCCESS);
@@ -513,8 +497,7 @@ BOOL GetVolumeSerialNumber(std::string_view root, DWORD& serial) {
         return Fail(ERROR_NOT_READY);
     // FNV-1a over the device and inode of the root directory.
     std::uint64_t h = 1469598103934665603ull;
-    for (std::uint64_t v :
-         {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)}) {
+    for (std::uint64_t v : {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)}) {
         for (int i = 0; i < 8; ++i) {
             h ^= (v >> (8 * i)) & 0xFF;
             h *= 1099511628211ull;

@@ -139,9 +139,7 @@ LONG Modify(const std::function<LONG(RegistryHive&, bool& changed)>& change) {
     return result;
 }
 
-LONG CheckOpen(const HKEY& key) {
-    return key.IsOpen() ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
-}
+LONG CheckOpen(const HKEY& key) { return key.IsOpen() ? ERROR_SUCCESS : ERROR_INVALID_HANDLE; }
 
 // The path of the key as first written, for a handle that keeps its case.
 std::string StoredPath(const RegistryHive& hive, const std::string& path) {
@@ -211,8 +209,7 @@ LONG RegSetString(const HKEY& key, std::string_view valueName, std::string_view 
             return LONG(ERROR_KEY_DELETED);
         std::string name(valueName);
         auto it = k->values.find(name);
-        platform::RegistryValue v{it == k->values.end() ? name : it->second.name, true,
-                                  std::string(value)};
+        platform::RegistryValue v{it == k->values.end() ? name : it->second.name, true, std::string(value)};
         changed = it == k->values.end() || !it->second.isString || it->second.data != v.data;
         k->values[name] = v;
         return LONG(ERROR_SUCCESS);

@@ -6,9 +6,7 @@ namespace {
 CWinApp* g_app = nullptr;
 }
 
-CWinApp* AfxGetApp() {
-    return g_app;
-}
+CWinApp* AfxGetApp() { return g_app; }
 
 CWinApp::CWinApp(std::string_view appName) : m_strAppName(appName), m_strProfileName(appName) {
     g_app = this;
@@ -47,8 +45,7 @@ std::string CWinApp::GetProfileString(std::string_view section, std::string_view
                                       std::string_view defaultValue) {
     win::HKEY key;
     std::string value;
-    if (m_strRegistryKey.empty() ||
-        !OpenSectionKey(m_strRegistryKey, m_strProfileName, section, key) ||
+    if (m_strRegistryKey.empty() || !OpenSectionKey(m_strRegistryKey, m_strProfileName, section, key) ||
         win::RegQueryString(key, entry, value) != win::ERROR_SUCCESS)
         return std::string(defaultValue);
     return value;
@@ -57,8 +54,7 @@ std::string CWinApp::GetProfileString(std::string_view section, std::string_view
 BOOL CWinApp::WriteProfileString(std::string_view section, std::string_view entry,
                                  std::string_view value) {
     win::HKEY key;
-    if (m_strRegistryKey.empty() ||
-        !OpenSectionKey(m_strRegistryKey, m_strProfileName, section, key))
+    if (m_strRegistryKey.empty() || !OpenSectionKey(m_strRegistryKey, m_strProfileName, section, key))
         return FALSE;
     return win::RegSetString(key, entry, value) == win::ERROR_SUCCESS;
 }

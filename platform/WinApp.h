@@ -24,8 +24,7 @@ public:
     // read leaves the key path behind; a missing value reads as `defaultValue`.
     std::string GetProfileString(std::string_view section, std::string_view entry,
                                  std::string_view defaultValue = {});
-    BOOL WriteProfileString(std::string_view section, std::string_view entry,
-                            std::string_view value);
+    BOOL WriteProfileString(std::string_view section, std::string_view entry, std::string_view value);
 
     const std::string& AppName() const { return m_strAppName; }
     const std::string& ProfileName() const { return m_strProfileName; }

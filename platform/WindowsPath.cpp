@@ -21,9 +21,7 @@ namespace {
 
 constexpr size_t kMaxPathChars = 259; // MAX_PATH less the terminating NUL
 
-bool IsSeparator(char c) {
-    return c == '\\' || c == '/';
-}
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 std::vector<std::string> SplitComponents(std::string_view path) {
     std::vector<std::string> parts;
@@ -80,8 +78,8 @@ std::optional<std::string> FindIgnoringCase(const fs::path& dir, const std::stri
 bool Inside(const std::string& path, const std::string& root) {
     if (root == "/")
         return true;
-    return path == root || (path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
-                            path[root.size()] == '/');
+    return path == root ||
+           (path.size() > root.size() && path.compare(0, root.size(), root) == 0 && path[root.size()] == '/');
 }
 
 } // namespace
@@ -133,8 +131,7 @@ bool MatchesPattern(std::string_view name, std::string_view pattern) {
             return false;
         }
     }
-    while (p < pattern.size() &&
-           (pattern[p] == '*' || (pattern[p] == '.' && p + 1 == pattern.size())))
+    while (p < pattern.size() && (pattern[p] == '*' || (pattern[p] == '.' && p + 1 == pattern.size())))
         ++p;
     return p == pattern.size();
 }
@@ -153,15 +150,13 @@ bool IsValidWindowsName(std::string_view name, bool allowWildcards) {
         case '"':
         case '|':
         case '\\':
-        case '/':
-            return false;
+        case '/': return false;
         case '*':
         case '?':
             if (!allowWildcards)
                 return false;
             break;
-        default:
-            break;
+        default: break;
         }
     }
     return !IsReservedDeviceName(name);
@@ -173,8 +168,7 @@ std::optional<HostPath> ResolvePath(std::string_view windowsPath, Wildcards wild
         return std::nullopt;
     }
     if (windowsPath.empty() || windowsPath.find('\0') != std::string_view::npos) {
-        win::SetLastError(windowsPath.empty() ? win::ERROR_PATH_NOT_FOUND
-                                              : win::ERROR_INVALID_NAME);
+        win::SetLastError(windowsPath.empty() ? win::ERROR_PATH_NOT_FOUND : win::ERROR_INVALID_NAME);
         return std::nullopt;
     }
     if (windowsPath.size() >= 2 && IsSeparator(windowsPath[0]) && IsSeparator(windowsPath[1])) {
