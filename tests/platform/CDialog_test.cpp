@@ -215,7 +215,7 @@ TEST_F(DialogTest, WorkInsideATimerLetsPaintAndTimersThroughAndEndsTheDialogItse
     TestDialog dlg;
     int otherTicks = 0;
     bool labelRepainted = false;
-    dlg.m_onInit = [](TestDialog& d) { d.SetTimer(0, 100); };
+    dlg.m_onInit = [](TestDialog& d) { d.SetTimer(0, 100, nullptr); };
     dlg.m_onTimer = [&](TestDialog& d, UINT_PTR id) {
         EXPECT_EQ(id, 0u);
         d.KillTimer(0);
