@@ -12,4 +12,7 @@ set(VELMORA_RESOURCES
     DIBBMP DIB_EXIT256 exit256.bmp
     # The window's icon.
     ICON \#128 velmora.ico
+    # The dialog templates, and the pictures of the directory tree.
+    SCRIPT DIALOGS ResourceScript.json
+    BITMAP "#148" bitmaps/tree.bmp
 )
