@@ -1,5 +1,7 @@
 #include "platform/WinApp.h"
 
+#include "platform/DialogControls.h"
+
 #include "platform/FrameWnd.h"
 #include "platform/Registry.h"
 #include "platform/Resources.h"
@@ -120,6 +122,8 @@ void CWinApp::EndWaitCursor() {
 
 int AfxWinMain(int argc, char** argv) {
     QApplication qapp(argc, argv);
+    // Every dialog and message box of the program has the look of its era.
+    platform::UseClassicLook();
     CWinApp* app = AfxGetApp();
     if (!app || !app->InitInstance())
         return 1;
