@@ -1,0 +1,88 @@
+#include "engine/CopyInstallation.h"
+
+#include "engine/DirectoryWalk.h"
+#include "engine/FileSystemHelpers.h"
+#include "platform/FileSystem.h"
+
+namespace {
+
+void Show(const CopyProgress& progress, const std::string& status) {
+    if (progress.showStatus)
+        progress.showStatus(status);
+}
+
+// Creates a directory unless something of that name is there already.
+bool EnsureDirectory(const std::string& path, InstallRecord& record) {
+    if (FileExists(path))
+        return true;
+    if (!win::CreateDirectory(path))
+        return false;
+    record.AddDirectory(path);
+    return true;
+}
+
+} // namespace
+
+bool NamesADemo(const std::string& name) {
+    return name != "res" && name != "Template" && name != "Direct3DAppWiz";
+}
+
+std::string FormatStatus(const std::string& format, const std::string& name) {
+    // The name is put in as text, never read as a format of its own.
+    std::string text = format;
+    auto at = text.find("%s");
+    if (at != std::string::npos)
+        text.replace(at, 2, name);
+    return text;
+}
+
+bool CopyDirectory(const std::string& source, const std::string& target, const std::string& format,
+                   const CopyProgress& progress, InstallRecord& record) {
+    bool ok = ForEachEntry(source, [&](const win::FindData& entry) {
+               const std::string& name = entry.Name();
+               const std::string to = ChildPath(target, name);
+               if (entry.IsDirectory()) {
+                   if (!EnsureDirectory(to, record))
+                       return false;
+                   if (NamesADemo(name))
+                       Show(progress, FormatStatus(format, name));
+                   return CopyDirectory(ChildPath(source, name), to, format, progress, record);
+               }
+               if (!win::CopyFile(ChildPath(source, name), to, FALSE))
+                   return false;
+               win::SetFileAttributes(to, win::FILE_ATTRIBUTE_ARCHIVE);
+               record.AddFile(to);
+               return true;
+           });
+    if (!ok)
+        return false;
+    if (progress.step)
+        progress.step();
+    return true;
+}
+
+int CountCopySteps(const std::string& programDirectory) {
+    int steps = 0;
+    auto count = [&](const std::string& root) {
+        ++steps;
+        WalkTree(root, {.onEnterDirectory = [&](const std::string&, const win::FindData&) {
+                            ++steps;
+                            return true;
+                        }});
+    };
+    count(programDirectory + "\\bin");
+    count(programDirectory + "\\src");
+    return steps;
+}
+
+bool CopyInstallation(const std::string& programDirectory, const std::string& destination,
+                      const CopyProgress& progress, InstallRecord& record) {
+    const std::string bin = destination + "\\bin";
+    const std::string src = destination + "\\src";
+    if (!EnsureDirectory(destination, record) || !EnsureDirectory(bin, record) ||
+        !EnsureDirectory(src, record))
+        return false;
+    Show(progress, kInstallingExecutables);
+    return CopyDirectory(programDirectory + "\\bin", bin, kExecutableFormat, progress, record) &&
+           CopyDirectory(programDirectory + "\\src", src, kSourceFormat, progress, record);
+}

@@ -1,0 +1,21 @@
+#include "engine/InstallRecord.h"
+
+#include "platform/FileSystem.h"
+#include "platform/LastError.h"
+
+void InstallRecord::AddFile(const std::string& path) {
+    // Recording must not disturb the last error a caller is about to show.
+    const DWORD savedError = win::GetLastError();
+    File file{path, 0, 0};
+    if (auto stamp = win::GetFileStamp(path)) {
+        file.size = stamp->size;
+        file.mtimeNs = stamp->mtimeNs;
+    }
+    // A file written twice (a later program of the same name) is one file.
+    auto [it, added] = m_fileIndex.try_emplace(path, m_files.size());
+    if (added)
+        m_files.push_back(file);
+    else
+        m_files[it->second] = file;
+    win::SetLastError(savedError);
+}
