@@ -17,7 +17,8 @@ std::string AppWizardFileFor(const std::string& installDirs) {
 
 std::optional<std::string> AppWizardFile() {
     win::HKEY key;
-    if (win::RegOpenKey(win::HKEY_CURRENT_USER, kDevStudioDirectoriesKey, key) != win::ERROR_SUCCESS)
+    if (win::RegOpenKey(win::HKEY_CURRENT_USER, kDevStudioDirectoriesKey, key) !=
+        win::ERROR_SUCCESS)
         return std::nullopt;
     std::string value;
     win::LONG result = win::RegQueryString(key, kDevStudioInstallDirsValue, value);

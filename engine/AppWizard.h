@@ -8,7 +8,8 @@
 // The AppWizard file for Developer Studio 5.0: where it belongs, and its
 // installation. Installing and removing find it by the same rule.
 
-inline constexpr const char* kDevStudioDirectoriesKey = "Software\\Microsoft\\DevStudio\\5.0\\Directories";
+inline constexpr const char* kDevStudioDirectoriesKey =
+    "Software\\Microsoft\\DevStudio\\5.0\\Directories";
 inline constexpr const char* kDevStudioInstallDirsValue = "Install Dirs";
 
 // The target file for a value of "Install Dirs": the value cut at its last

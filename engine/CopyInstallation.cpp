@@ -39,21 +39,21 @@ std::string FormatStatus(const std::string& format, const std::string& name) {
 bool CopyDirectory(const std::string& source, const std::string& target, const std::string& format,
                    const CopyProgress& progress, InstallRecord& record) {
     bool ok = ForEachEntry(source, [&](const win::FindData& entry) {
-               const std::string& name = entry.Name();
-               const std::string to = ChildPath(target, name);
-               if (entry.IsDirectory()) {
-                   if (!EnsureDirectory(to, record))
-                       return false;
-                   if (NamesADemo(name))
-                       Show(progress, FormatStatus(format, name));
-                   return CopyDirectory(ChildPath(source, name), to, format, progress, record);
-               }
-               if (!win::CopyFile(ChildPath(source, name), to, FALSE))
-                   return false;
-               win::SetFileAttributes(to, win::FILE_ATTRIBUTE_ARCHIVE);
-               record.AddFile(to);
-               return true;
-           });
+        const std::string& name = entry.Name();
+        const std::string to = ChildPath(target, name);
+        if (entry.IsDirectory()) {
+            if (!EnsureDirectory(to, record))
+                return false;
+            if (NamesADemo(name))
+                Show(progress, FormatStatus(format, name));
+            return CopyDirectory(ChildPath(source, name), to, format, progress, record);
+        }
+        if (!win::CopyFile(ChildPath(source, name), to, FALSE))
+            return false;
+        win::SetFileAttributes(to, win::FILE_ATTRIBUTE_ARCHIVE);
+        record.AddFile(to);
+        return true;
+    });
     if (!ok)
         return false;
     if (progress.step)
@@ -66,9 +66,9 @@ int CountCopySteps(const std::string& programDirectory) {
     auto count = [&](const std::string& root) {
         ++steps;
         WalkTree(root, {.onEnterDirectory = [&](const std::string&, const win::FindData&) {
-                            ++steps;
-                            return true;
-                        }});
+                     ++steps;
+                     return true;
+                 }});
     };
     count(programDirectory + "\\bin");
     count(programDirectory + "\\src");

@@ -1,6 +1,7 @@
 #include "engine/DirectoryWalk.h"
 
-bool ForEachEntry(const std::string& directory, const std::function<bool(const win::FindData&)>& visit) {
+bool ForEachEntry(const std::string& directory,
+                  const std::function<bool(const win::FindData&)>& visit) {
     win::FindFile find;
     if (!find.First(directory + "\\*.*"))
         return true; // unlistable or missing: empty

@@ -12,7 +12,8 @@
 
 // Lists one directory without descending. `visit` returns false to report a
 // failure, which ends the listing; the result is false then.
-bool ForEachEntry(const std::string& directory, const std::function<bool(const win::FindData&)>& visit);
+bool ForEachEntry(const std::string& directory,
+                  const std::function<bool(const win::FindData&)>& visit);
 
 struct TreeVisitor {
     // A file in `directory`. False reports a failure.

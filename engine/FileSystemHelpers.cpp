@@ -6,7 +6,9 @@
 #include "platform/MessageBox.h"
 #include "platform/WindowsPath.h"
 
-std::string GetModulePath() { return win::GetModuleFileName(); }
+std::string GetModulePath() {
+    return win::GetModuleFileName();
+}
 
 std::string GetProgramDirectory() {
     std::string path = GetModulePath();
@@ -23,9 +25,9 @@ BOOL FileExists(std::string_view path) {
 
 BOOL GetDirectorySize(const std::string& directory, std::int64_t& total) {
     WalkTree(directory, {.onFile = [&](const std::string&, const win::FindData& file) {
-                             total += static_cast<std::int64_t>(file.Size());
-                             return true;
-                         }});
+                 total += static_cast<std::int64_t>(file.Size());
+                 return true;
+             }});
     return TRUE;
 }
 
@@ -46,18 +48,18 @@ std::int64_t GetDriveFreeSpace(char driveLetter) {
 
 BOOL CountFiles(const std::string& directory, std::string_view extension, std::int64_t& count) {
     WalkTree(directory, {.onFile = [&](const std::string&, const win::FindData& file) {
-                             const std::string& name = file.Name();
-                             if (extension.empty()) {
-                                 ++count;
-                             } else {
-                                 std::string_view tail = name;
-                                 if (tail.size() > 3)
-                                     tail = tail.substr(tail.size() - 3);
-                                 if (platform::NamesEqualIgnoringCase(tail, extension))
-                                     ++count;
-                             }
-                             return true;
-                         }});
+                 const std::string& name = file.Name();
+                 if (extension.empty()) {
+                     ++count;
+                 } else {
+                     std::string_view tail = name;
+                     if (tail.size() > 3)
+                         tail = tail.substr(tail.size() - 3);
+                     if (platform::NamesEqualIgnoringCase(tail, extension))
+                         ++count;
+                 }
+                 return true;
+             }});
     return TRUE;
 }
 

@@ -24,7 +24,8 @@ win::HRESULT CreateShortcut(const std::string& targetPath, const std::string& li
         return hr;
     link.SetDescription(description);
     auto slash = targetPath.rfind('\\');
-    link.SetWorkingDirectory(slash == std::string::npos ? std::string() : targetPath.substr(0, slash));
+    link.SetWorkingDirectory(slash == std::string::npos ? std::string()
+                                                        : targetPath.substr(0, slash));
     return link.Save(linkPath);
 }
 
@@ -37,24 +38,24 @@ std::int64_t CountPrograms(const std::string& directory) {
 BOOL CreateShortcuts(const std::string& directory, const std::string& folder,
                      const std::function<void()>& step, InstallRecord& record) {
     WalkTree(directory, {.onFile = [&](const std::string& dir, const win::FindData& file) {
-                             const std::string& name = file.Name();
-                             if (!IsProgram(name))
-                                 return true;
-                             // "x.exe" loses its last four characters for the
-                             // link's name. A name of four characters or
-                             // fewer would leave the link nameless or, with
-                             // the folder's backslash cut off, put it beside
-                             // the folder instead of in it: it gets none.
-                             if (name.size() > 4) {
-                                 const std::string stem = name.substr(0, name.size() - 4);
-                                 const std::string link = ChildPath(folder, stem) + ".lnk";
-                                 if (win::Succeeded(CreateShortcut(ChildPath(dir, name), link, stem)))
-                                     record.AddFile(link);
-                             }
-                             if (step)
-                                 step();
-                             return true;
-                         }});
+                 const std::string& name = file.Name();
+                 if (!IsProgram(name))
+                     return true;
+                 // "x.exe" loses its last four characters for the
+                 // link's name. A name of four characters or
+                 // fewer would leave the link nameless or, with
+                 // the folder's backslash cut off, put it beside
+                 // the folder instead of in it: it gets none.
+                 if (name.size() > 4) {
+                     const std::string stem = name.substr(0, name.size() - 4);
+                     const std::string link = ChildPath(folder, stem) + ".lnk";
+                     if (win::Succeeded(CreateShortcut(ChildPath(dir, name), link, stem)))
+                         record.AddFile(link);
+                 }
+                 if (step)
+                     step();
+                 return true;
+             }});
     return TRUE;
 }
 

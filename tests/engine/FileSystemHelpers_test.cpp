@@ -4,8 +4,8 @@
 #include "platform/LastError.h"
 #include "tests/support/TempMachine.h"
 
-#include <QApplication>
 #include <QAbstractButton>
+#include <QApplication>
 #include <QMessageBox>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -32,22 +32,27 @@ TEST_F(FileSystemHelpersTest, TheWalkSkipsDotNamesGoesDepthFirstAndTreatsUnlista
     fs::permissions(cd / "t" / "locked", fs::perms::none);
 
     std::vector<std::string> order;
-    WalkTree("D:\\t", {.onFile = [&](const std::string& dir, const win::FindData& f) {
-                           order.push_back(dir + "\\" + f.Name());
-                           return true;
-                       },
-                       .onEnterDirectory = [&](const std::string& path, const win::FindData&) {
-                           order.push_back(path + "\\");
-                           return true;
-                       }});
+    WalkTree("D:\\t", {.onFile =
+                           [&](const std::string& dir, const win::FindData& f) {
+                               order.push_back(dir + "\\" + f.Name());
+                               return true;
+                           },
+                       .onEnterDirectory =
+                           [&](const std::string& path, const win::FindData&) {
+                               order.push_back(path + "\\");
+                               return true;
+                           }});
     // Depth first: everything under a directory comes before its next sibling.
-    auto pos = [&](const std::string& s) { return std::find(order.begin(), order.end(), s) - order.begin(); };
+    auto pos = [&](const std::string& s) {
+        return std::find(order.begin(), order.end(), s) - order.begin();
+    };
     ASSERT_EQ(order.size(), 7u) << ::testing::PrintToString(order);
     EXPECT_LT(pos("D:\\t\\a\\"), pos("D:\\t\\a\\deep\\x.txt"));
     EXPECT_LT(pos("D:\\t\\a\\deep\\"), pos("D:\\t\\a\\deep\\x.txt"));
     bool aFirst = pos("D:\\t\\a\\") < pos("D:\\t\\b\\");
     if (aFirst)
-        EXPECT_LT(std::max(pos("D:\\t\\a\\y.txt"), pos("D:\\t\\a\\deep\\x.txt")), pos("D:\\t\\b\\"));
+        EXPECT_LT(std::max(pos("D:\\t\\a\\y.txt"), pos("D:\\t\\a\\deep\\x.txt")),
+                  pos("D:\\t\\b\\"));
     else
         EXPECT_LT(pos("D:\\t\\b\\z.txt"), pos("D:\\t\\a\\"));
 
@@ -61,9 +66,9 @@ TEST_F(FileSystemHelpersTest, TheWalkSkipsDotNamesGoesDepthFirstAndTreatsUnlista
     // The first failure ends the walk of every enclosing directory.
     int filesSeen = 0;
     bool ok = WalkTree("D:\\t", {.onFile = [&](const std::string&, const win::FindData&) {
-                                    ++filesSeen;
-                                    return false;
-                                }});
+                           ++filesSeen;
+                           return false;
+                       }});
     EXPECT_FALSE(ok);
     EXPECT_EQ(filesSeen, 1);
 }
@@ -72,9 +77,10 @@ TEST_F(FileSystemHelpersTest, CountFilesMatchesTheLastThreeCharactersInAnyCase) 
     struct {
         const char* name;
         bool counted;
-    } files[] = {{"demo.exe", true},  {"DEMO2.EXE", true},     {"Demo3.Exe", true},  {"abcexe", true},
-                 {"demo.ex", false},  {"demo.exe.txt", false}, {"xe", false},        {"exe", true},
-                 {".dot.exe", false}, {"sub/inner.eXe", true}, {"sub/readme", false}};
+    } files[] = {{"demo.exe", true},      {"DEMO2.EXE", true},  {"Demo3.Exe", true},
+                 {"abcexe", true},        {"demo.ex", false},   {"demo.exe.txt", false},
+                 {"xe", false},           {"exe", true},        {".dot.exe", false},
+                 {"sub/inner.eXe", true}, {"sub/readme", false}};
     std::int64_t expected = 0;
     for (auto& f : files) {
         WriteFile(cd / "progs" / f.name, 1);
