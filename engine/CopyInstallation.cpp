@@ -3,6 +3,7 @@
 #include "engine/DirectoryWalk.h"
 #include "engine/FileSystemHelpers.h"
 #include "platform/FileSystem.h"
+#include "platform/LongWork.h"
 
 namespace {
 

@@ -2,11 +2,13 @@
 
 #include "platform/DriveTable.h"
 #include "platform/LastError.h"
+#include "platform/LongWork.h"
 #include "platform/MachineDirectory.h"
 #include "platform/WindowsPath.h"
 
 #include <cerrno>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -268,6 +270,8 @@ namespace {
 
 // Copies all of `in` to `out`: a shared extent where the file system can
 // (reflink), else the kernel's own copy, else plain reads and writes.
+constexpr std::uint64_t kCopySlice = 16u << 20;
+
 int CopyContents(int in, int out, std::uint64_t size) {
     if (::ioctl(out, FICLONE, in) == 0)
         return 0;
@@ -276,7 +280,8 @@ int CopyContents(int in, int out, std::uint64_t size) {
     while (done < size) {
         ssize_t n = -1;
         if (kernelCopy) {
-            n = ::copy_file_range(in, nullptr, out, nullptr, size - done, 0);
+            // In slices, so a long copy lets the user interface move between them.
+            n = ::copy_file_range(in, nullptr, out, nullptr, std::min<std::uint64_t>(size - done, kCopySlice), 0);
             if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL)) {
                 kernelCopy = false;
                 continue;
@@ -296,6 +301,7 @@ int CopyContents(int in, int out, std::uint64_t size) {
         if (n == 0)
             return EIO; // the source shrank while we copied it
         done += static_cast<std::uint64_t>(n);
+        platform::KeepResponsive();
     }
     return 0;
 }
