@@ -6,6 +6,8 @@
 #include "platform/MachineDirectory.h"
 #include "platform/WindowsPath.h"
 
+#include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <algorithm>
@@ -26,6 +28,29 @@ namespace platform {
 namespace {
 std::mutex g_moduleMutex;
 fs::path g_moduleOverride;
+std::atomic<std::uint64_t> g_searchCount{0};
+std::mutex g_freeMutex;
+std::optional<std::uint64_t> g_freeOverride[26];
+} // namespace
+
+std::uint64_t DirectorySearchCount() { return g_searchCount.load(std::memory_order_relaxed); }
+
+void OverrideDiskFreeBytes(char letter, std::optional<std::uint64_t> bytes) {
+    const int i = std::toupper(static_cast<unsigned char>(letter)) - 'A';
+    if (i < 0 || i >= 26)
+        return;
+    std::lock_guard lock(g_freeMutex);
+    g_freeOverride[i] = bytes;
+}
+
+namespace {
+std::optional<std::uint64_t> FreeBytesOverride(char letter) {
+    const int i = std::toupper(static_cast<unsigned char>(letter)) - 'A';
+    if (i < 0 || i >= 26)
+        return std::nullopt;
+    std::lock_guard lock(g_freeMutex);
+    return g_freeOverride[i];
+}
 } // namespace
 
 void OverrideModuleFileName(const fs::path& hostPath) {
@@ -156,6 +181,7 @@ void FindFile::Close() {
 
 BOOL FindFile::First(std::string_view pattern) {
     Close();
+    platform::g_searchCount.fetch_add(1, std::memory_order_relaxed);
     auto resolved = ResolvePath(pattern, platform::Wildcards::AllowInLastComponent);
     if (!resolved)
         return FALSE;
@@ -457,6 +483,10 @@ std::optional<std::uint64_t> GetDiskFreeBytes(std::string_view root) {
     auto p = ResolveRoot(root);
     if (!p)
         return std::nullopt;
+    if (auto given = platform::FreeBytesOverride(root[0])) {
+        SetLastError(ERROR_SUCCESS);
+        return given;
+    }
     struct statvfs vfs {};
     if (::statvfs(p->host.c_str(), &vfs) != 0) {
         FailWithErrno(errno, true);

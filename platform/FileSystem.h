@@ -113,4 +113,10 @@ std::string GetSystemDirectory();
 namespace platform {
 // For tests: the host path GetModuleFileName reports (empty: the real one).
 void OverrideModuleFileName(const std::filesystem::path& hostPath);
+// For tests: the free bytes GetDiskFreeBytes reports for a drive letter that
+// resolves (nothing: the file system's own figure again).
+void OverrideDiskFreeBytes(char letter, std::optional<std::uint64_t> bytes);
+// How many searches (FindFile::First) the process has started, so a test
+// can tell how much of a disk a lazy reader touched.
+std::uint64_t DirectorySearchCount();
 } // namespace platform

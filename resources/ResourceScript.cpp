@@ -1,2 +1,8 @@
-// The resource script: the data the program's resources hold beyond the
-// embedded files (dialog templates come here).
+// The resource script itself is data: ResourceScript.json holds the dialog
+// templates and is embedded like every other resource (see resources.cmake).
+// The library needs one source of its own to carry the embedded files.
+namespace resources {
+int ResourceScriptAnchor() {
+    return 0;
+}
+} // namespace resources

@@ -1,0 +1,273 @@
+// The dialog framework driven through real widgets: templates, DDX, the
+// modal loop, timers and the event pump.
+#include "platform/CDialog.h"
+#include "platform/DialogControls.h"
+#include "platform/EventPump.h"
+#include "platform/MessageBox.h"
+#include "platform/Resources.h"
+
+#include "tests/support/ModalDriver.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A small script of our own, so the framework is tested apart from the program's dialogs.
+constexpr const char* kScript = R"({"dialogs": {
+  "900": {"caption": "Test Dialog", "rect": [0, 0, 200, 100], "font": [8, "MS Sans Serif"],
+          "style": ["DS_MODALFRAME", "WS_POPUP", "WS_CAPTION", "WS_SYSMENU"],
+          "controls": [
+    {"id": 100, "kind": "LTEXT", "text": "Label", "rect": [7, 7, 100, 8]},
+    {"id": 101, "kind": "EDITTEXT", "text": "", "rect": [7, 20, 100, 14], "style": ["WS_BORDER", "WS_TABSTOP"]},
+    {"id": 102, "kind": "AUTOCHECKBOX", "text": "&Tick", "rect": [7, 40, 60, 10], "style": ["WS_TABSTOP"]},
+    {"id": 103, "kind": "CONTROL", "class": "msctls_progress32", "text": "Progress1", "rect": [7, 55, 100, 9]},
+    {"id": 104, "kind": "CONTROL", "class": "TestGadget", "text": "", "rect": [7, 70, 20, 20]},
+    {"id": -1, "kind": "GROUPBOX", "text": " Box ", "rect": [120, 5, 70, 50]},
+    {"id": 1, "kind": "DEFPUSHBUTTON", "text": "OK", "rect": [140, 60, 50, 14], "style": ["WS_TABSTOP"]},
+    {"id": 2, "kind": "PUSHBUTTON", "text": "Cancel", "rect": [140, 78, 50, 14], "style": ["WS_TABSTOP"]},
+    {"id": 105, "kind": "PUSHBUTTON", "text": "&Hidden", "rect": [80, 78, 50, 14], "style": ["NOT WS_VISIBLE", "WS_DISABLED"]}
+  ]}}})";
+
+class ScriptFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::string s(kScript);
+        platform::OverrideResource("SCRIPT", "DIALOGS",
+                                   std::vector<std::uint8_t>(s.begin(), s.end()));
+    }
+    void TearDown() override { platform::ClearResourceOverrides(); }
+};
+
+class TestDialog : public CDialog {
+public:
+    TestDialog() : CDialog(900) {
+        OnClicked(105, [this] { ++m_hiddenClicks; });
+    }
+    std::string m_strLabel = "Hello";
+    std::string m_strEdit = "start";
+    int m_bTick = TRUE;
+    CWnd m_ctlProgress;
+    int m_hiddenClicks = 0;
+    std::function<void(TestDialog&)> m_onInit;
+    std::function<void(TestDialog&, UINT_PTR)> m_onTimer;
+    int m_initCalls = 0;
+
+    BOOL OnInitDialog() override {
+        ++m_initCalls;
+        CDialog::OnInitDialog();
+        if (m_onInit)
+            m_onInit(*this);
+        return TRUE;
+    }
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override {
+        DDX_Control(pDX, 103, m_ctlProgress);
+        DDX_Text(pDX, 100, m_strLabel);
+        DDX_Text(pDX, 101, m_strEdit);
+        DDX_Check(pDX, 102, m_bTick);
+    }
+    void OnTimer(UINT_PTR id) override {
+        if (m_onTimer)
+            m_onTimer(*this, id);
+    }
+};
+
+using DialogTest = ScriptFixture;
+
+TEST_F(DialogTest, OkSavesWhatWasTypedAndTickedWhileCancelSavesNothing) {
+    struct Case {
+        int button;
+        int result;
+        std::string edit;
+        int tick;
+    } cases[] = {{win::IDOK, win::IDOK, "typed", FALSE},
+                 {win::IDCANCEL, win::IDCANCEL, "start", TRUE}};
+    for (const Case& c : cases) {
+        TestDialog dlg;
+        ModalDriver driver;
+        QString shownLabel, shownEdit;
+        bool shownTick = false;
+        driver.Expect("Test Dialog")
+            .Do([&](QWidget* w) {
+                shownLabel = qobject_cast<QLabel*>(platform::FindControl(w, 100))->text();
+                shownEdit = qobject_cast<QLineEdit*>(platform::FindControl(w, 101))->text();
+                shownTick = qobject_cast<QCheckBox*>(platform::FindControl(w, 102))->isChecked();
+            })
+            .Type(101, "typed")
+            .Check(102, false)
+            .Press(c.button);
+        EXPECT_EQ(dlg.DoModal(), c.result) << "button " << c.button;
+        EXPECT_TRUE(driver.Done()) << driver.Pending();
+        EXPECT_EQ(shownLabel, "Hello");
+        EXPECT_EQ(shownEdit, "start");
+        EXPECT_TRUE(shownTick);
+        EXPECT_EQ(dlg.m_strEdit, c.edit) << "button " << c.button;
+        EXPECT_EQ(dlg.m_bTick, c.tick) << "button " << c.button;
+        EXPECT_EQ(dlg.GetSafeHwnd(), nullptr) << "the window is gone after DoModal";
+        EXPECT_EQ(dlg.m_ctlProgress.GetSafeHwnd(), nullptr) << "and so are its controls";
+    }
+}
+
+TEST_F(DialogTest, EscAndTheCloseBoxCancel) {
+    for (int how = 0; how < 2; ++how) {
+        TestDialog dlg;
+        ModalDriver driver;
+        driver.Expect("Test Dialog").Type(101, "changed").Do([how](QWidget* w) {
+            QTimer::singleShot(0, [w, how] {
+                if (how == 0)
+                    QTest::keyClick(w, Qt::Key_Escape);
+                else
+                    w->close();
+            });
+        });
+        EXPECT_EQ(dlg.DoModal(), win::IDCANCEL);
+        EXPECT_EQ(dlg.m_strEdit, "start");
+    }
+}
+
+TEST_F(DialogTest, TemplateGivesControlsTheirKindPlaceStateAndPixelSize) {
+    TestDialog dlg;
+    ModalDriver driver;
+    driver.Expect("Test Dialog")
+        .Do([&](QWidget* w) {
+            const platform::DialogMetrics m("MS Sans Serif", 8);
+            // The dialog font's base units: 8-point text gives Windows' 6 x 13 or close to it.
+            EXPECT_GE(m.BaseX(), 5);
+            EXPECT_LE(m.BaseX(), 7);
+            EXPECT_GE(m.BaseY(), 12);
+            EXPECT_LE(m.BaseY(), 14);
+            EXPECT_EQ(w->size(), QSize(m.ToPixelsX(200), m.ToPixelsY(100)));
+            QWidget* edit = platform::FindControl(w, 101);
+            ASSERT_TRUE(qobject_cast<QLineEdit*>(edit));
+            EXPECT_EQ(edit->geometry(), m.ToPixels(7, 20, 100, 14));
+            EXPECT_EQ(platform::ControlClass(edit), "Edit");
+            auto* ok = qobject_cast<QPushButton*>(platform::FindControl(w, 1));
+            ASSERT_TRUE(ok);
+            EXPECT_TRUE(ok->isDefault());
+            QWidget* hidden = platform::FindControl(w, 105);
+            EXPECT_TRUE(hidden->isHidden());
+            EXPECT_FALSE(hidden->isEnabled());
+            EXPECT_TRUE(
+                w->findChild<QGroupBox*>()->testAttribute(Qt::WA_TransparentForMouseEvents));
+            // Focus starts on the first tab stop.
+            EXPECT_EQ(QApplication::focusWidget(), edit);
+        })
+        .Press("Cancel");
+    dlg.DoModal();
+    EXPECT_TRUE(driver.Done()) << driver.Pending();
+    EXPECT_EQ(dlg.m_hiddenClicks, 0);
+}
+
+TEST_F(DialogTest, UnknownControlClassesUseARegisteredFactoryOrAPlaceholderThatCanBeReplaced) {
+    platform::RegisterControlClass("TestGadget",
+                                   [](QWidget* parent, const platform::ControlTemplate& t) {
+                                       auto* label = new QLabel(parent);
+                                       label->setObjectName("gadget");
+                                       EXPECT_EQ(t.id, 104);
+                                       return label;
+                                   });
+    TestDialog dlg;
+    dlg.m_onInit = [](TestDialog& d) {
+        QWidget* gadget = d.GetDlgItem(104);
+        ASSERT_TRUE(gadget);
+        EXPECT_EQ(gadget->objectName(), "gadget");
+        // The progress bar class has no factory here: a placeholder stands in,
+        // already bound to the member by DDX_Control, and a control class can
+        // swap in its own widget.
+        QWidget* placeholder = d.m_ctlProgress.GetSafeHwnd();
+        ASSERT_TRUE(placeholder);
+        EXPECT_EQ(placeholder, d.GetDlgItem(103));
+        const QRect where = placeholder->geometry();
+        auto* own = new QLabel;
+        platform::ReplaceControl(placeholder, own);
+        d.m_ctlProgress.Attach(own);
+        EXPECT_EQ(d.GetDlgItem(103), own);
+        EXPECT_EQ(own->geometry(), where);
+        EXPECT_EQ(own->parentWidget(), d.GetSafeHwnd());
+        d.EndDialog(42);
+    };
+    // Ended inside OnInitDialog: the dialog never enters its loop.
+    EXPECT_EQ(dlg.DoModal(), 42);
+    platform::RegisterControlClass("TestGadget", nullptr);
+}
+
+TEST_F(DialogTest, MissingTemplateFailsDoModal) {
+    CDialog dlg(901);
+    EXPECT_EQ(dlg.DoModal(), -1);
+}
+
+// Window-system input (mouse, keys) is held back by the pump too; Qt's
+// offscreen platform offers no public way to inject such input, so the test
+// covers the timers, the repaint and the refused close request.
+TEST_F(DialogTest, WorkInsideATimerLetsPaintAndTimersThroughAndEndsTheDialogItself) {
+    TestDialog dlg;
+    int otherTicks = 0;
+    bool labelRepainted = false;
+    dlg.m_onInit = [](TestDialog& d) { d.SetTimer(0, 100); };
+    dlg.m_onTimer = [&](TestDialog& d, UINT_PTR id) {
+        EXPECT_EQ(id, 0u);
+        d.KillTimer(0);
+        QTimer other;
+        QObject::connect(&other, &QTimer::timeout, [&] { ++otherTicks; });
+        other.start(1);
+        // A status line changed in the middle of the work reaches the screen.
+        QWidget* label = d.GetDlgItem(100);
+        struct PaintSpy : QObject {
+            bool* hit;
+            bool eventFilter(QObject*, QEvent* e) override {
+                if (e->type() == QEvent::Paint)
+                    *hit = true;
+                return false;
+            }
+        } spy;
+        spy.hit = &labelRepainted;
+        label->installEventFilter(&spy);
+        d.m_strLabel = "Working...";
+        d.UpdateData(FALSE);
+        QElapsedTimer t;
+        t.start();
+        while ((otherTicks < 3 || !labelRepainted) && t.elapsed() < 5000)
+            platform::PumpPaintAndTimers();
+        label->removeEventFilter(&spy);
+        // The close box does nothing while the work runs: the work ends the dialog.
+        d.GetSafeHwnd()->close();
+        platform::PumpPaintAndTimers();
+        EXPECT_TRUE(d.GetSafeHwnd()->isVisible());
+        d.EndDialog(win::IDOK);
+    };
+    EXPECT_EQ(dlg.DoModal(), win::IDOK);
+    EXPECT_GE(otherTicks, 3);
+    EXPECT_TRUE(labelRepainted);
+}
+
+TEST_F(DialogTest, MessageBoxesShowTextCaptionAndTheIconOfTheirFlags) {
+    struct Case {
+        UINT flags;
+        QMessageBox::Icon icon;
+    } cases[] = {{win::MB_OK | win::MB_ICONERROR, QMessageBox::Critical},
+                 {win::MB_OK | win::MB_ICONINFORMATION, QMessageBox::Information},
+                 {win::MB_OK | win::MB_ICONWARNING, QMessageBox::Warning}};
+    for (const Case& c : cases) {
+        ModalDriver driver;
+        SeenWindow seen;
+        driver.Expect("Caption").Read(&seen).Press("OK");
+        EXPECT_EQ(win::MessageBox(nullptr, "Line one\n\nLine two", "Caption", c.flags), win::IDOK);
+        EXPECT_TRUE(seen.seen);
+        EXPECT_EQ(seen.text, "Line one\n\nLine two");
+        EXPECT_EQ(seen.icon, c.icon);
+    }
+}
+
+} // namespace

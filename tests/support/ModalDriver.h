@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QMessageBox>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QTimer;
+class QWidget;
+
+// What a test saw of a message box (or any modal window).
+struct SeenWindow {
+    std::string caption;
+    std::string text;                             // a message box's text
+    QMessageBox::Icon icon = QMessageBox::NoIcon; // a message box's icon
+    bool seen = false;
+};
+
+// Answers modal windows as a person would, while the code under test sits
+// in DoModal. Queue the steps first, then run the code:
+//
+//     ModalDriver driver;
+//     driver.Expect("Choose Directory").Type(1001, "E:\\").Press(IDOK);
+//     driver.Expect("Error").Read(&seen).Press("OK");
+//     ...dialog.DoModal()...
+//     EXPECT_TRUE(driver.Done());
+//
+// Each step waits for the topmost modal window to carry its caption, then
+// acts on it in order: typing into an edit, ticking a box, running any
+// action of the test, and last pressing a button. The press is posted, so
+// a window it opens runs in the ordinary event loop and the next step can
+// answer it. A step that finds no window within the timeout fails the test
+// and closes the modal windows, so a test never hangs.
+class ModalDriver {
+public:
+    class Step {
+    public:
+        Step& Type(int controlId, std::string text);
+        Step& Check(int controlId, bool ticked);
+        Step& Read(SeenWindow* out);
+        // Any action that does not block (it must not open a modal window
+        // itself; press a button for that).
+        Step& Do(std::function<void(QWidget* window)> action);
+        Step& Press(int controlId);
+        // By the button's text without its '&' marks ("OK", "Next >").
+        Step& Press(std::string text);
+
+    private:
+        friend class ModalDriver;
+        std::string m_caption;
+        std::vector<std::function<void(QWidget*)>> m_actions;
+        std::function<QWidget*(QWidget*)> m_press;
+        std::string m_pressName;
+    };
+
+    explicit ModalDriver(int timeoutMs = 20000);
+    ~ModalDriver(); // a step left unanswered fails the test
+    ModalDriver(const ModalDriver&) = delete;
+    ModalDriver& operator=(const ModalDriver&) = delete;
+
+    Step& Expect(std::string caption);
+    bool Done() const { return m_steps.empty(); }
+    // The steps not reached, for a failure message.
+    std::string Pending() const;
+    // Runs the event loop until every step ran or the timeout passed.
+    bool WaitDone();
+
+private:
+    void Poll();
+    void GiveUp(const std::string& why);
+
+    std::deque<std::unique_ptr<Step>> m_steps;
+    std::unique_ptr<QTimer> m_timer;
+    int m_timeoutMs;
+    qint64 m_waitingSince = 0;
+};
+
+// The window's button whose text, without '&', is `text` (or null).
+QWidget* FindButtonByText(QWidget* window, const std::string& text);
+// A readable caption of the topmost modal window, "(none)" without one.
+std::string TopModalCaption();

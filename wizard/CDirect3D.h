@@ -1,0 +1,24 @@
+#pragma once
+
+#include "platform/CPropertyPage.h"
+
+#include <string>
+
+// A wizard page offering to install DirectX 3, with a message above the
+// check box. The creator can grey the check box out.
+class CDirect3D : public CPropertyPage {
+public:
+    CDirect3D();
+
+    int m_bInstallDirectX = FALSE;
+    std::string m_strMessage;
+    DWORD m_dwWizButtons = 0; // PSWIZB_* bits, set by the creator
+    int m_bEnableInstall = TRUE;
+
+    BOOL OnInitDialog() override;
+    BOOL OnSetActive() override;
+    BOOL OnWizardFinish() override;
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override;
+};

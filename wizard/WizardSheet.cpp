@@ -1,0 +1,3 @@
+#include "wizard/WizardSheet.h"
+
+CPropertySheet* g_pWizardSheet = nullptr;
