@@ -1,7 +1,6 @@
 #include "platform/LongWork.h"
 
-#include <QCoreApplication>
-#include <QEventLoop>
+#include "platform/EventPump.h"
 
 #include <chrono>
 
@@ -27,9 +26,7 @@ void KeepResponsive() {
     const auto now = std::chrono::steady_clock::now();
     if (now - t_last < std::chrono::milliseconds(kResponsiveIntervalMs))
         return;
-    // Timers that fell due and the repaints they asked for; never the
-    // keyboard or the mouse.
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    PumpPaintAndTimers();
     t_last = std::chrono::steady_clock::now();
 }
 

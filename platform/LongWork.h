@@ -15,8 +15,10 @@ public:
     LongWork& operator=(const LongWork&) = delete;
 };
 
-// Cheap to call often: outside a LongWork, off the thread that started it,
-// or within a few milliseconds of the last time, it returns at once.
+// PumpPaintAndTimers, rationed for work that calls it very often (once per
+// file of a copy, once per slice of a large file): outside a LongWork, off
+// the thread that started it, or within a few milliseconds of the last
+// time, it returns at once.
 void KeepResponsive();
 
 // How often KeepResponsive passes events on, in milliseconds.

@@ -1,44 +1,26 @@
 #pragma once
 
-#include <QWidget>
+#include "platform/CWnd.h"
 
-// The progress bar with the platform's own rules: a range of two 16-bit
-// values (wider numbers keep their low 16 bits, read without sign), a step,
-// and a position that starts over from the minimum when a step carries it
-// past the maximum. Drawn as the era drew it: a sunken box filled from the
-// left with blocks of the highlight colour.
-class CProgressCtrl : public QWidget {
-    Q_OBJECT
+namespace platform {
+class ProgressBar;
+}
+
+// The progress bar control object of a dialog (msctls_progress32), bound to
+// its window by DDX_Control. Its calls are the bar's messages; without a
+// window they do nothing and return 0.
+class CProgressCtrl : public CWnd {
 public:
-    explicit CProgressCtrl(QWidget* parent = nullptr);
+    // Puts a real bar in the place of the template's control.
+    void Attach(QWidget* window) override;
 
-    // PBM_SETRANGE: each bound keeps its low 16 bits. The position is kept
-    // inside the new range.
-    void SetRange(int lower, int upper);
+    void SetRange(short lower, short upper);  // PBM_SETRANGE: 16 bits each
     void GetRange(int& lower, int& upper) const;
-    // PBM_SETPOS: clamped to the range. Returns the previous position.
-    int SetPos(int pos);
-    int GetPos() const { return m_pos; }
-    // PBM_DELTAPOS: moves by `delta`, clamped. Returns the previous position.
-    int OffsetPos(int delta);
-    // PBM_SETSTEP. Returns the previous step.
-    int SetStep(int step);
-    // PBM_STEPIT: one step; past the maximum (or below the minimum for a
-    // backward step) the bar starts over. Returns the previous position.
-    int StepIt();
+    int SetPos(int pos);                      // PBM_SETPOS
+    int GetPos() const;
+    int OffsetPos(int delta);                 // PBM_DELTAPOS
+    int SetStep(int step);                    // PBM_SETSTEP
+    int StepIt();                             // PBM_STEPIT
 
-    // The part of the bar that is filled, 0 to 1.
-    double Fraction() const;
-
-    QSize sizeHint() const override { return {150, 14}; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    void Moved(int oldPos);
-    int m_lower = 0;
-    int m_upper = 100;
-    int m_pos = 0;
-    int m_step = 10;
+    platform::ProgressBar* Bar() const;
 };

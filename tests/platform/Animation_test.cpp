@@ -1,4 +1,4 @@
-#include "platform/AnimateCtrl.h"
+#include "platform/Animation.h"
 #include "platform/LongWork.h"
 #include "platform/Resources.h"
 #include "tests/support/TempMachine.h"
@@ -14,7 +14,9 @@ using platform::ResourceName;
 
 namespace {
 
-class AnimateCtrlTest : public ::testing::Test {
+using platform::Animation;
+
+class AnimationTest : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string copy =
@@ -25,10 +27,10 @@ protected:
     void TearDown() override { platform::ClearResourceOverrides(); }
 };
 
-TEST_F(AnimateCtrlTest, AutoPlayStartsAtOnceAtTheClipsRateAndTakesItsSize) {
+TEST_F(AnimationTest, AutoPlayStartsAtOnceAtTheClipsRateAndTakesItsSize) {
     QWidget dialog;
     dialog.resize(400, 200);
-    CAnimateCtrl animate(&dialog, win::ACS_TRANSPARENT | win::ACS_AUTOPLAY);
+    Animation animate(&dialog, win::ACS_TRANSPARENT | win::ACS_AUTOPLAY);
     animate.setGeometry(10, 10, 30, 30);
     ASSERT_TRUE(animate.Open(142u + 0x10000u)) << animate.ErrorText(); // the low 16 bits name it
     EXPECT_TRUE(animate.IsPlaying());
@@ -55,8 +57,8 @@ TEST_F(AnimateCtrlTest, AutoPlayStartsAtOnceAtTheClipsRateAndTakesItsSize) {
     EXPECT_GT(opaque, 1000) << "the folders";
 }
 
-TEST_F(AnimateCtrlTest, WithoutTransparencyOrAutoPlayItShowsTheFirstFrameAndWaits) {
-    CAnimateCtrl animate(nullptr, win::ACS_CENTER);
+TEST_F(AnimationTest, WithoutTransparencyOrAutoPlayItShowsTheFirstFrameAndWaits) {
+    Animation animate(nullptr, win::ACS_CENTER);
     animate.resize(400, 100);
     ASSERT_TRUE(animate.Open(142));
     EXPECT_FALSE(animate.IsPlaying());
@@ -76,13 +78,13 @@ TEST_F(AnimateCtrlTest, WithoutTransparencyOrAutoPlayItShowsTheFirstFrameAndWait
 
 // Long work on the user-interface thread that lets events through now and
 // then: the clip keeps moving.
-TEST_F(AnimateCtrlTest, KeepsMovingWhileLongWorkHoldsTheThread) {
+TEST_F(AnimationTest, KeepsMovingWhileLongWorkHoldsTheThread) {
     QWidget dialog;
-    CAnimateCtrl animate(&dialog, win::ACS_TRANSPARENT | win::ACS_AUTOPLAY);
+    Animation animate(&dialog, win::ACS_TRANSPARENT | win::ACS_AUTOPLAY);
     ASSERT_TRUE(animate.Open(142));
     dialog.show();
     std::set<int> frames;
-    QObject::connect(&animate, &CAnimateCtrl::FrameShown, [&](int f) { frames.insert(f); });
+    QObject::connect(&animate, &platform::Animation::FrameShown, [&](int f) { frames.insert(f); });
     {
         platform::LongWork work;
         QElapsedTimer clock;

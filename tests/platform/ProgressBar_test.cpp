@@ -1,12 +1,14 @@
-#include "platform/ProgressCtrl.h"
+#include "platform/ProgressBar.h"
 
 #include <QImage>
 #include <gtest/gtest.h>
 
 namespace {
 
+using platform::ProgressBar;
+
 TEST(ProgressCtrl, KeepsTheLow16BitsOfItsRangeAndStartsOverPastTheEnd) {
-    CProgressCtrl bar;
+    ProgressBar bar;
     int lower = -1, upper = -1;
     bar.GetRange(lower, upper);
     EXPECT_EQ(lower, 0);
@@ -56,7 +58,7 @@ TEST(ProgressCtrl, KeepsTheLow16BitsOfItsRangeAndStartsOverPastTheEnd) {
 
 // The filled part grows with the position and is the whole bar at the end.
 TEST(ProgressCtrl, DrawsTheFilledPartInTheHighlightColour) {
-    CProgressCtrl bar;
+    ProgressBar bar;
     bar.resize(152, 14);
     bar.SetRange(0, 4);
     bar.SetStep(1);
