@@ -84,6 +84,10 @@ bool CopyInstallation(const std::string& programDirectory, const std::string& de
         !EnsureDirectory(src, record))
         return false;
     Show(progress, kInstallingExecutables);
-    return CopyDirectory(programDirectory + "\\bin", bin, kExecutableFormat, progress, record) &&
-           CopyDirectory(programDirectory + "\\src", src, kSourceFormat, progress, record);
+    auto copyTree = [&](const char* name, const std::string& target, const char* format) {
+        if (progress.treeBegins)
+            progress.treeBegins(format);
+        return CopyDirectory(programDirectory + "\\" + name, target, format, progress, record);
+    };
+    return copyTree("bin", bin, kExecutableFormat) && copyTree("src", src, kSourceFormat);
 }

@@ -15,6 +15,8 @@ struct CopyProgress {
     std::function<void(const std::string& status)> showStatus;
     // One directory finished (the bar's step).
     std::function<void()> step;
+    // The status format of the tree whose copy begins.
+    std::function<void(const std::string& format)> treeBegins;
 };
 
 // The status line's texts.

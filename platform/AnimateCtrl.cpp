@@ -34,7 +34,8 @@ DWORD TemplateStyles(QWidget* control) {
 
 void CAnimateCtrl::Attach(QWidget* window) {
     if (window && !qobject_cast<platform::Animation*>(window))
-        window = platform::ReplaceControl(window, new platform::Animation(nullptr, TemplateStyles(window)));
+        window = platform::ReplaceControl(window,
+                                          new platform::Animation(nullptr, TemplateStyles(window)));
     CWnd::Attach(window);
 }
 
@@ -42,12 +43,18 @@ platform::Animation* CAnimateCtrl::Player() const {
     return qobject_cast<platform::Animation*>(m_hWnd.data());
 }
 
-BOOL CAnimateCtrl::Open(unsigned resourceId) { return Player() ? Player()->Open(resourceId) : FALSE; }
+BOOL CAnimateCtrl::Open(unsigned resourceId) {
+    return Player() ? Player()->Open(resourceId) : FALSE;
+}
 BOOL CAnimateCtrl::Open(const std::string& resourceName) {
     return Player() ? Player()->Open(resourceName) : FALSE;
 }
 BOOL CAnimateCtrl::Play(unsigned from, unsigned to, int repeat) {
     return Player() ? Player()->Play(from, to, repeat) : FALSE;
 }
-BOOL CAnimateCtrl::Stop() { return Player() ? Player()->Stop() : FALSE; }
-BOOL CAnimateCtrl::Close() { return Player() ? Player()->Close() : FALSE; }
+BOOL CAnimateCtrl::Stop() {
+    return Player() ? Player()->Stop() : FALSE;
+}
+BOOL CAnimateCtrl::Close() {
+    return Player() ? Player()->Close() : FALSE;
+}
