@@ -49,10 +49,14 @@ bool CopyDirectory(const std::string& source, const std::string& target, const s
                 Show(progress, FormatStatus(format, name));
             return CopyDirectory(ChildPath(source, name), to, format, progress, record);
         }
-        if (!win::CopyFile(ChildPath(source, name), to, FALSE))
+        // Left with the archive attribute alone, whatever the CD's file
+        // carried; set on the copy before it takes its name.
+        if (!win::CopyFile(ChildPath(source, name), to, FALSE, win::FILE_ATTRIBUTE_ARCHIVE))
             return false;
-        win::SetFileAttributes(to, win::FILE_ATTRIBUTE_ARCHIVE);
-        record.AddFile(to);
+        // The copy keeps the source's size and modification time.
+        const struct timespec mtime = entry.LastWriteTime();
+        record.AddFile(to, entry.Size(), std::int64_t{mtime.tv_sec} * 1000000000 + mtime.tv_nsec);
+        platform::KeepResponsive();
         return true;
     });
     if (!ok)

@@ -22,6 +22,8 @@ public:
     // Stamps the file as it is on disk now; a file that cannot be stamped
     // is recorded with a zero stamp rather than lost.
     void AddFile(const std::string& path);
+    // A file whose stamp the caller knows already.
+    void AddFile(const std::string& path, std::uint64_t size, std::int64_t mtimeNs);
 
     const std::vector<std::string>& Directories() const { return m_directories; }
     const std::vector<File>& Files() const { return m_files; }

@@ -55,6 +55,7 @@ BOOL CreateShortcuts(const std::string& directory, const std::string& folder,
                  }
                  if (step)
                      step();
+                 platform::KeepResponsive();
                  return true;
              }});
     return TRUE;

@@ -334,7 +334,8 @@ int CopyContents(int in, int out, std::uint64_t size) {
 
 } // namespace
 
-BOOL CopyFile(std::string_view source, std::string_view target, BOOL failIfExists) {
+BOOL CopyFile(std::string_view source, std::string_view target, BOOL failIfExists,
+              std::optional<DWORD> attributes) {
     auto from = ResolvePath(source);
     if (!from)
         return FALSE;
@@ -381,14 +382,21 @@ BOOL CopyFile(std::string_view source, std::string_view target, BOOL failIfExist
         return FailWithErrno(err, true);
     }
     int err = CopyContents(in, out, static_cast<std::uint64_t>(src.st_size));
-    if (!err && ::fchmod(out, src.st_mode & 07777) != 0)
+    mode_t mode = src.st_mode & 07777;
+    if (attributes)
+        mode = (*attributes & FILE_ATTRIBUTE_READONLY) ? (mode & ~S_IWUSR) : (mode | S_IWUSR);
+    if (!err && ::fchmod(out, mode) != 0)
         err = errno;
     if (!err) {
         struct timespec times[2] = {src.st_atim, src.st_mtim};
         if (::futimens(out, times) != 0)
             err = errno;
     }
-    if (!err) {
+    if (!err && attributes) {
+        char value[32];
+        int n = std::snprintf(value, sizeof value, "0x%x", *attributes & kStoredAttributes);
+        ::fsetxattr(out, kAttributeStore, value, static_cast<size_t>(n), 0);
+    } else if (!err) {
         char value[32];
         ssize_t n = ::fgetxattr(in, kAttributeStore, value, sizeof value);
         if (n > 0)

@@ -268,6 +268,10 @@ std::optional<HostPath> ResolvePath(std::string_view windowsPath, Wildcards wild
 
     fs::path host = drive->root;
     bool missing = false;
+    // Only a symbolic link below the drive's root can lead outside it: the
+    // names are checked and ".." was taken lexically. Without one the costly
+    // check of the real path is not needed (it matters for copies of many files).
+    bool linkSeen = false;
     for (size_t i = 0; i < components.size(); ++i) {
         const std::string& name = components[i];
         bool pattern = name.find_first_of("*?") != std::string::npos;
@@ -277,16 +281,18 @@ std::optional<HostPath> ResolvePath(std::string_view windowsPath, Wildcards wild
         }
         fs::path exact = host / name;
         if (::lstat(exact.c_str(), &st) == 0) {
+            linkSeen |= S_ISLNK(st.st_mode);
             host = std::move(exact);
         } else if (auto found = FindIgnoringCase(host, name)) {
             host /= *found;
+            linkSeen |= ::lstat(host.c_str(), &st) != 0 || S_ISLNK(st.st_mode);
         } else {
             host = std::move(exact);
             missing = true;
         }
     }
 
-    if (drive->root != "/") {
+    if (drive->root != "/" && linkSeen) {
         std::error_code ec;
         fs::path root = fs::canonical(drive->root, ec);
         fs::path real = fs::weakly_canonical(host, ec);
