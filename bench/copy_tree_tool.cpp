@@ -3,6 +3,9 @@
 //   dialog: through the Copying dialog (status line, bar, animation)
 //   engine: the copy functions alone, without any window
 // The CD folder holds bin/ and src/; the destination is on a mapped drive.
+// Prints the milliseconds the copy itself took (for the dialog: its timer
+// message, with every status line, step and animation frame) on stdout,
+// as wall time and as the process's processor time.
 #include "engine/CCopying.h"
 #include "engine/CopyInstallation.h"
 #include "engine/FileSystemHelpers.h"
@@ -10,12 +13,38 @@
 #include "platform/LastError.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QTimer>
 
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
+
+namespace {
+double CpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+class TimedCopying : public CCopying {
+public:
+    long long workMs = 0;
+    double cpuMs = 0;
+
+protected:
+    void OnTimer(UINT_PTR id) override {
+        QElapsedTimer clock;
+        clock.start();
+        const double cpu = CpuMs();
+        CCopying::OnTimer(id);
+        workMs = clock.elapsed();
+        cpuMs = CpuMs() - cpu;
+    }
+};
+} // namespace
 
 int main(int argc, char** argv) {
     if (argc != 4 || (std::strcmp(argv[1], "dialog") != 0 && std::strcmp(argv[1], "engine") != 0)) {
@@ -25,10 +54,14 @@ int main(int argc, char** argv) {
     platform::OverrideModuleFileName(std::filesystem::path(argv[2]) / "setup");
     if (std::strcmp(argv[1], "engine") == 0) {
         InstallRecord record;
+        QElapsedTimer clock;
+        clock.start();
+        const double cpu = CpuMs();
         if (!CopyInstallation(GetProgramDirectory(), argv[3], {}, record)) {
             std::fprintf(stderr, "%s", win::FormatMessage(win::GetLastError()).c_str());
             return 1;
         }
+        std::printf("%lld %.0f\n", static_cast<long long>(clock.elapsed()), CpuMs() - cpu);
         return 0;
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -44,7 +77,9 @@ int main(int argc, char** argv) {
         }
     });
     answer.start(50);
-    CCopying dialog;
+    TimedCopying dialog;
     dialog.m_strDestination = argv[3];
-    return dialog.DoModal() == win::IDOK && !failed ? 0 : 1;
+    const bool ok = dialog.DoModal() == win::IDOK && !failed;
+    std::printf("%lld %.0f\n", dialog.workMs, dialog.cpuMs);
+    return ok ? 0 : 1;
 }

@@ -41,7 +41,11 @@ echo "== the Copying dialog against cp -r"
 python3 "$top/bench/compare.py" -n "${RUNS:-3}" --before "$before" \
     "$build/bench/copy_tree_tool dialog $work/cd 'T:\\ours'" \
     "mkdir $work/peer && cp -r $work/cd/bin $work/cd/src $work/peer/"
-echo "== the Copying dialog against the copy functions alone"
-python3 "$top/bench/compare.py" -n "${RUNS:-3}" --before "$before" \
-    "$build/bench/copy_tree_tool dialog $work/cd 'T:\\ours'" \
-    "$build/bench/copy_tree_tool engine $work/cd 'T:\\peer'"
+echo "== the copy inside the dialog (status line, bar, animation) against the copy functions alone (ours: the dialog)"
+# Each pair runs in the other order than the one before, so neither side
+# always finds the caches as the other left them.
+run() { eval "$before"; "$build/bench/copy_tree_tool" "$1" "$work/cd" 'T:\ours' 2>/dev/null; }
+for i in $(seq $((2 * ${RUNS:-3}))); do
+    if [ $((i % 2)) -eq 1 ]; then d=$(run dialog); e=$(run engine); else e=$(run engine); d=$(run dialog); fi
+    echo "$d $e"
+done | python3 "$top/bench/ratio.py" wall processor
