@@ -1,2 +1,9 @@
 // The program starts here; everything it does lives in the libraries.
-int main() { return 0; }
+#include "app/CInstallApp.h"
+
+// The one application object, made before anything else runs.
+CInstallApp theApp;
+
+int main(int argc, char** argv) {
+    return AfxWinMain(argc, argv);
+}

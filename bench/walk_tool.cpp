@@ -12,6 +12,7 @@ int main(int argc, char** argv) {
     std::int64_t size = 0, files = 0;
     GetDirectorySize(argv[1], size);
     CountFiles(argv[1], "", files);
-    std::printf("%lld bytes in %lld files\n", static_cast<long long>(size), static_cast<long long>(files));
+    std::printf("%lld bytes in %lld files\n", static_cast<long long>(size),
+                static_cast<long long>(files));
     return 0;
 }

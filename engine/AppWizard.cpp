@@ -28,7 +28,7 @@ std::optional<std::string> AppWizardFile() {
     return AppWizardFileFor(value);
 }
 
-void InstallAppWizard(InstallRecord* record) {
+void InstallAppWizard() {
     std::optional<std::string> target = AppWizardFile();
     if (!target)
         return;
@@ -38,6 +38,4 @@ void InstallAppWizard(InstallRecord* record) {
         return;
     }
     win::SetFileAttributes(*target, win::FILE_ATTRIBUTE_ARCHIVE);
-    if (record)
-        record->AddFile(*target);
 }

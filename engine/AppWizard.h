@@ -1,7 +1,5 @@
 #pragma once
 
-#include "engine/InstallRecord.h"
-
 #include <optional>
 #include <string>
 
@@ -23,5 +21,5 @@ std::optional<std::string> AppWizardFile();
 
 // Copies the CD's Awx\DDrawAppWiz.awx over the target, leaving it with the
 // archive attribute alone. Silent without Developer Studio; a failed copy
-// shows the system's text. The file written is added to the record.
-void InstallAppWizard(InstallRecord* record = nullptr);
+// shows the system's text.
+void InstallAppWizard();

@@ -31,7 +31,8 @@ public:
     std::string m_strDestination; // set by the creator before DoModal
     std::string m_strFormat;
 
-    // The directories created and the files written, also after a failure.
+    // The destination, the directories created and the files written, also
+    // after a failure.
     const InstallRecord& Record() const { return m_record; }
 
     BOOL OnInitDialog() override;

@@ -21,7 +21,7 @@ public:
     std::string m_strFolder;     // the Start Menu folder's full path
     std::string m_strInstallDir; // the installation directory
 
-    // The folder when it was created here, and the links written.
+    // The folder (and whether it was created here) and the links written.
     const InstallRecord& Record() const { return m_record; }
 
     BOOL OnInitDialog() override;

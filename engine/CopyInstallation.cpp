@@ -18,7 +18,7 @@ bool EnsureDirectory(const std::string& path, InstallRecord& record) {
         return true;
     if (!win::CreateDirectory(path))
         return false;
-    record.AddDirectory(path);
+    record.directories.push_back(path);
     return true;
 }
 
@@ -55,7 +55,8 @@ bool CopyDirectory(const std::string& source, const std::string& target, const s
             return false;
         // The copy keeps the source's size and modification time.
         const struct timespec mtime = entry.LastWriteTime();
-        record.AddFile(to, entry.Size(), std::int64_t{mtime.tv_sec} * 1000000000 + mtime.tv_nsec);
+        record.files.push_back(
+            {to, entry.Size(), std::int64_t{mtime.tv_sec} * 1000000000 + mtime.tv_nsec});
         platform::KeepResponsive();
         return true;
     });
@@ -82,6 +83,7 @@ int CountCopySteps(const std::string& programDirectory) {
 
 bool CopyInstallation(const std::string& programDirectory, const std::string& destination,
                       const CopyProgress& progress, InstallRecord& record) {
+    record.installDir = destination;
     const std::string bin = destination + "\\bin";
     const std::string src = destination + "\\src";
     if (!EnsureDirectory(destination, record) || !EnsureDirectory(bin, record) ||

@@ -46,6 +46,7 @@ int CountCopySteps(const std::string& programDirectory);
 
 // The whole installation copy: creates the destination, D\bin and D\src
 // when missing (only the last level: a missing parent fails), then copies
-// P\bin into D\bin and P\src into D\src.
+// P\bin into D\bin and P\src into D\src. The record gets the destination,
+// every directory created (parents first) and every file written.
 bool CopyInstallation(const std::string& programDirectory, const std::string& destination,
                       const CopyProgress& progress, InstallRecord& record);

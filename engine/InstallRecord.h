@@ -1,36 +1,42 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
-// What an installation step wrote, in the order it wrote it: the directories
-// it created (not those that were there already) and the files it wrote with
-// their size and modification time as they were left. Removal later deletes
-// only what this names, and only while it is unchanged.
-class InstallRecord {
-public:
+// What an installation created, kept in the machine directory beside the
+// registry hive, so that Uninstall removes exactly that and never a file the
+// user made or changed. Paths are Windows paths.
+struct InstallRecord {
     struct File {
-        std::string path; // Windows path
+        std::string path;
         std::uint64_t size = 0;
-        std::int64_t mtimeNs = 0; // nanoseconds since 1970
+        std::int64_t mtimeNs = 0; // modification time, nanoseconds since the epoch
         bool operator==(const File&) const = default;
     };
 
-    void AddDirectory(const std::string& path) { m_directories.push_back(path); }
-    // Stamps the file as it is on disk now; a file that cannot be stamped
-    // is recorded with a zero stamp rather than lost.
-    void AddFile(const std::string& path);
-    // A file whose stamp the caller knows already.
-    void AddFile(const std::string& path, std::uint64_t size, std::int64_t mtimeNs);
+    std::string installDir;      // the destination the user chose
+    std::string shortcutsFolder; // the Start Menu folder that received the shortcuts
+    bool createdShortcutsFolder = false;
+    std::vector<std::string> directories; // created by the installation, parents first
+    std::vector<File> files;              // written by the copy
+    std::vector<File> shortcuts;          // written by the shortcut dialog
 
-    const std::vector<std::string>& Directories() const { return m_directories; }
-    const std::vector<File>& Files() const { return m_files; }
-    bool Empty() const { return m_directories.empty() && m_files.empty(); }
+    bool operator==(const InstallRecord&) const = default;
 
-private:
-    std::vector<std::string> m_directories;
-    std::vector<File> m_files;
-    std::unordered_map<std::string, std::size_t> m_fileIndex;
+    // The record file in the machine directory.
+    static std::filesystem::path Location();
+
+    // Reads the record; nothing when there is none or it cannot be read.
+    static std::optional<InstallRecord> Load();
+    // Replaces the record: temporary file, sync, rename, so a crash leaves
+    // either the old record or the new one.
+    bool Save() const;
+    // Removes the record file; true when none is left.
+    static bool Remove();
+
+    std::string Serialize() const;
+    static std::optional<InstallRecord> Parse(const std::string& text);
 };

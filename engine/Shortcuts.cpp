@@ -15,6 +15,22 @@ bool IsProgram(const std::string& name) {
     return platform::NamesEqualIgnoringCase(tail, "exe");
 }
 
+// A link written again (a later program of the same name) is one link.
+void RecordShortcut(InstallRecord& record, const std::string& link) {
+    InstallRecord::File file{link, 0, 0};
+    if (auto stamp = win::GetFileStamp(link)) {
+        file.size = stamp->size;
+        file.mtimeNs = stamp->mtimeNs;
+    }
+    for (InstallRecord::File& existing : record.shortcuts) {
+        if (existing.path == link) {
+            existing = file;
+            return;
+        }
+    }
+    record.shortcuts.push_back(file);
+}
+
 } // namespace
 
 win::HRESULT CreateShortcut(const std::string& targetPath, const std::string& linkPath,
@@ -51,7 +67,7 @@ BOOL CreateShortcuts(const std::string& directory, const std::string& folder,
                      const std::string stem = name.substr(0, name.size() - 4);
                      const std::string link = ChildPath(folder, stem) + ".lnk";
                      if (win::Succeeded(CreateShortcut(ChildPath(dir, name), link, stem)))
-                         record.AddFile(link);
+                         RecordShortcut(record, link);
                  }
                  if (step)
                      step();
@@ -62,10 +78,11 @@ BOOL CreateShortcuts(const std::string& directory, const std::string& folder,
 }
 
 bool EnsureShortcutFolder(const std::string& folder, InstallRecord& record) {
+    record.shortcutsFolder = folder;
     if (FileExists(folder))
         return true;
     if (!win::CreateDirectory(folder))
         return false;
-    record.AddDirectory(folder);
+    record.createdShortcutsFolder = true;
     return true;
 }

@@ -238,7 +238,7 @@ BOOL CDialog::UpdateData(BOOL saveAndValidate) {
     return TRUE;
 }
 
-UINT_PTR CDialog::SetTimer(UINT_PTR id, UINT elapseMs) {
+UINT_PTR CDialog::SetTimer(UINT_PTR id, UINT elapseMs, std::nullptr_t) {
     if (!m_hWnd)
         return 0;
     QTimer*& timer = m_timers[id];

@@ -4,6 +4,7 @@
 #include "platform/DialogTemplate.h"
 #include "platform/WinMessages.h"
 
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <memory>
@@ -60,7 +61,8 @@ public:
 
     // A window timer: OnTimer(id) every `elapseMs` milliseconds until
     // KillTimer. Setting an ID again restarts it. Returns 0 without a window.
-    UINT_PTR SetTimer(UINT_PTR id, UINT elapseMs);
+    // There are no timer callbacks: the third argument, when given, is null.
+    UINT_PTR SetTimer(UINT_PTR id, UINT elapseMs, std::nullptr_t noCallback = nullptr);
     BOOL KillTimer(UINT_PTR id);
 
     int TemplateId() const { return m_templateId; }
@@ -90,10 +92,11 @@ protected:
     // Unbinds and deletes the window, stopping its timers.
     void DestroyWindow();
     QWidget* Parent() const { return m_pParent; }
+    // Gives the focus to the first enabled, visible tab stop of the window.
+    void FocusFirstTabStop();
 
 private:
     friend class ModalDialogWindow;
-    void FocusFirstTabStop();
 
     int m_templateId;
     QPointer<QWidget> m_pParent;

@@ -149,6 +149,11 @@ bool CPropertySheet::ActivatePage(int index) {
     m_window->setWindowTitle(
         QString::fromStdString(m_strCaption.empty() ? page->Template()->caption : m_strCaption));
     page->OnSetActive();
+    // As on the original, the new page's first control takes the focus, so
+    // typing goes where the user looks.
+    if (QWidget* focus = QApplication::focusWidget();
+        !focus || !page->GetSafeHwnd()->isAncestorOf(focus))
+        page->FocusFirstTabStop();
     return true;
 }
 

@@ -121,17 +121,24 @@ void UseClassicLook() {
                 QApplication::setStyle(style);
                 QApplication::setPalette(style->standardPalette());
             }
+            // Message boxes and other stock windows speak in the dialog font too.
+            QApplication::setFont(DialogMetrics("MS Sans Serif", 8).Font());
         }
     });
 }
 
 DialogMetrics::DialogMetrics(std::string_view fontName, int pointSize) {
     m_font = QFont(FromNarrow(fontName));
-    if (fontName == "MS Sans Serif")
-        m_font.setFamilies({"MS Sans Serif", "Liberation Sans", "Arial", "DejaVu Sans"});
     // Point sizes are taken at 96 dots per inch whatever the screen says, so
     // a dialog has the same pixel size everywhere (8 points are 11 pixels).
-    m_font.setPixelSize(MulDiv(pointSize, 96, 72));
+    int pixels = MulDiv(pointSize, 96, 72);
+    if (fontName == "MS Sans Serif") {
+        // The stand-in face runs wider than the old bitmap face: one pixel
+        // smaller, the templates' texts fit the boxes they were drawn for.
+        m_font.setFamilies({"MS Sans Serif", "Liberation Sans", "Arial", "DejaVu Sans"});
+        pixels = MulDiv(pointSize, 96 * 15, 72 * 16);
+    }
+    m_font.setPixelSize(std::max(1, pixels));
     m_font.setStyleStrategy(QFont::PreferAntialias);
     const QFontMetrics fm(m_font);
     const QString alphabet = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
@@ -215,10 +222,24 @@ std::string ControlClass(const QWidget* control) {
 QWidget* FindControl(const QWidget* window, int id) {
     if (!window || id == -1)
         return nullptr;
-    for (QWidget* w : window->findChildren<QWidget*>())
-        if (ControlId(w) == id)
+    // A wizard holds every page it has shown, each with its own controls of
+    // the same IDs: the page on show comes first.
+    auto onShownPage = [window](const QWidget* w) {
+        for (const QWidget* p = w->parentWidget(); p && p != window; p = p->parentWidget())
+            if (p->isHidden())
+                return false;
+        return true;
+    };
+    QWidget* hiddenMatch = nullptr;
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (ControlId(w) != id)
+            continue;
+        if (onShownPage(w))
             return w;
-    return nullptr;
+        if (!hiddenMatch)
+            hiddenMatch = w;
+    }
+    return hiddenMatch;
 }
 
 QWidget* ReplaceControl(QWidget* control, QWidget* replacement) {

@@ -16,9 +16,10 @@ class QWidget;
 // product never needs it, tests sometimes do.
 namespace platform {
 
-// The look of the era: Qt's "Windows" style and its palette for the whole
-// application, and "MS Sans Serif" mapped to a font of the same build
-// (Liberation Sans). Runs once; every dialog calls it before it is shown.
+// The look of the era: Qt's "Windows" style, its palette and the dialog
+// font for the whole application, with "MS Sans Serif" mapped to a font of
+// the same build (Liberation Sans). Runs once; every dialog calls it before
+// it is shown, and a program may call it at start.
 void UseClassicLook();
 
 // The dialog font of a template and the dialog base units measured from it:
@@ -63,7 +64,8 @@ int ControlId(const QWidget* control);
 void SetControlId(QWidget* control, int id);
 // The window class name of a control ("Button", "Edit", "Static", "SysTreeView32", ...).
 std::string ControlClass(const QWidget* control);
-// The first descendant of `window` with this ID, or null.
+// The descendant of `window` with this ID, or null; one on the page a
+// wizard shows comes before one on a page it hides.
 QWidget* FindControl(const QWidget* window, int id);
 
 // Puts `replacement` in the place of `control`: same parent, geometry, ID,

@@ -83,8 +83,8 @@ std::optional<UINT> TypeOfMount(const Mount& m) {
     if (m.dir == "/")
         return std::nullopt;
     static const std::array<const char*, 2> cd = {"iso9660", "udf"};
-    static const std::array<const char*, 9> remote = {"nfs",  "nfs4",      "cifs",       "smb3", "smbfs",
-                                                      "9p",   "fuse.sshfs", "fuse.rclone", "afs"};
+    static const std::array<const char*, 9> remote = {
+        "nfs", "nfs4", "cifs", "smb3", "smbfs", "9p", "fuse.sshfs", "fuse.rclone", "afs"};
     if (std::find(cd.begin(), cd.end(), m.type) != cd.end() || m.device.rfind("/dev/sr", 0) == 0)
         return win::DRIVE_CDROM;
     if (std::find(remote.begin(), remote.end(), m.type) != remote.end())
@@ -140,8 +140,8 @@ std::vector<Drive> BuildDrives() {
     drives['Z'] = Drive{'Z', fs::path("/"), win::DRIVE_FIXED};
     auto table = ReadTableFile(DriveTableFile());
     auto reserved = [&](char l) {
-        return drives.count(l) ||
-               std::any_of(table.begin(), table.end(), [&](const TableEntry& e) { return e.letter == l; });
+        return drives.count(l) || std::any_of(table.begin(), table.end(),
+                                              [&](const TableEntry& e) { return e.letter == l; });
     };
     char next = 'D';
     for (const Mount& m : ReadMounts()) {
@@ -203,7 +203,9 @@ std::vector<Drive> CachedDrives(bool forceReload) {
 
 } // namespace
 
-std::vector<Drive> DriveTable::Drives() { return CachedDrives(true); }
+std::vector<Drive> DriveTable::Drives() {
+    return CachedDrives(true);
+}
 
 std::optional<Drive> DriveTable::Find(char letter) {
     char l = static_cast<char>(std::toupper((unsigned char)letter));
@@ -235,12 +237,18 @@ std::optional<Drive> DriveTable::Holding(const fs::path& hostPath) {
 
 const char* DriveTable::TypeName(UINT type) {
     switch (type) {
-    case win::DRIVE_FIXED: return "fixed";
-    case win::DRIVE_REMOVABLE: return "removable";
-    case win::DRIVE_CDROM: return "cdrom";
-    case win::DRIVE_REMOTE: return "remote";
-    case win::DRIVE_RAMDISK: return "ramdisk";
-    default: return "unknown";
+    case win::DRIVE_FIXED:
+        return "fixed";
+    case win::DRIVE_REMOVABLE:
+        return "removable";
+    case win::DRIVE_CDROM:
+        return "cdrom";
+    case win::DRIVE_REMOTE:
+        return "remote";
+    case win::DRIVE_RAMDISK:
+        return "ramdisk";
+    default:
+        return "unknown";
     }
 }
 

@@ -67,7 +67,8 @@ using platform::HostPath;
 using platform::ResolvePath;
 
 constexpr const char* kAttributeStore = "user.DOSATTRIB";
-constexpr DWORD kStoredAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
+constexpr DWORD kStoredAttributes =
+    FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
 
 // Reads the archive, hidden and system bits kept in the extended attribute
 // (as Samba keeps them, "0x20"). Without the attribute a file counts as
@@ -99,10 +100,14 @@ DWORD AttributesFrom(const char* hostPath, mode_t mode) {
     return a ? a : FILE_ATTRIBUTE_NORMAL;
 }
 
-bool IsReadOnly(const struct stat& st) { return !(st.st_mode & S_IWUSR); }
+bool IsReadOnly(const struct stat& st) {
+    return !(st.st_mode & S_IWUSR);
+}
 
 // A directory the owner may not read or enter cannot be listed, whoever asks.
-bool IsListable(const struct stat& st) { return (st.st_mode & S_IRUSR) && (st.st_mode & S_IXUSR); }
+bool IsListable(const struct stat& st) {
+    return (st.st_mode & S_IRUSR) && (st.st_mode & S_IXUSR);
+}
 
 // Sets ERROR_PATH_NOT_FOUND or ERROR_FILE_NOT_FOUND for a missing path,
 // depending on whether its parent exists.
@@ -112,7 +117,9 @@ BOOL FailMissing(const fs::path& host) {
     return Fail(parentThere ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND);
 }
 
-bool IsDriveRoot(const HostPath& p) { return p.windows.size() == 3; }
+bool IsDriveRoot(const HostPath& p) {
+    return p.windows.size() == 3;
+}
 
 // The drive root of any path given to the drive functions.
 std::optional<HostPath> ResolveRoot(std::string_view path) {
@@ -169,7 +176,9 @@ struct timespec FindData::LastWriteTime() const {
 
 // ---- FindFile ----
 
-FindFile::~FindFile() { Close(); }
+FindFile::~FindFile() {
+    Close();
+}
 
 void FindFile::Close() {
     if (m_dir) {
@@ -307,8 +316,10 @@ int CopyContents(int in, int out, std::uint64_t size) {
         ssize_t n = -1;
         if (kernelCopy) {
             // In slices, so a long copy lets the user interface move between them.
-            n = ::copy_file_range(in, nullptr, out, nullptr, std::min<std::uint64_t>(size - done, kCopySlice), 0);
-            if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL)) {
+            n = ::copy_file_range(in, nullptr, out, nullptr,
+                                  std::min<std::uint64_t>(size - done, kCopySlice), 0);
+            if (n < 0 &&
+                (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL)) {
                 kernelCopy = false;
                 continue;
             }
@@ -455,7 +466,8 @@ std::optional<FileStamp> GetFileStamp(std::string_view path) {
     }
     SetLastError(ERROR_SUCCESS);
     return FileStamp{static_cast<std::uint64_t>(st.st_size),
-                     static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+                     static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 +
+                         st.st_mtim.tv_nsec};
 }
 
 // ---- Drives ----
@@ -480,7 +492,9 @@ BOOL GetDiskFreeSpace(std::string_view root, DWORD& sectorsPerCluster, DWORD& by
     std::uint64_t unit = vfs.f_frsize ? vfs.f_frsize : vfs.f_bsize;
     bytesPerSector = 512;
     sectorsPerCluster = static_cast<DWORD>(std::max<std::uint64_t>(1, unit / 512));
-    auto clamp = [](std::uint64_t v) { return static_cast<DWORD>(std::min<std::uint64_t>(v, 0xFFFFFFFFu)); };
+    auto clamp = [](std::uint64_t v) {
+        return static_cast<DWORD>(std::min<std::uint64_t>(v, 0xFFFFFFFFu));
+    };
     freeClusters = clamp(vfs.f_bavail);
     totalClusters = clamp(vfs.f_blocks);
     SetLastError(ERROR_SUCCESS);
@@ -514,7 +528,8 @@ BOOL GetVolumeSerialNumber(std::string_view root, DWORD& serial) {
         return Fail(ERROR_NOT_READY);
     // FNV-1a over the device and inode of the root directory.
     std::uint64_t h = 1469598103934665603ull;
-    for (std::uint64_t v : {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)}) {
+    for (std::uint64_t v :
+         {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)}) {
         for (int i = 0; i < 8; ++i) {
             h ^= (v >> (8 * i)) & 0xFF;
             h *= 1099511628211ull;

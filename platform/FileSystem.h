@@ -28,8 +28,8 @@ public:
 
     const std::string& Name() const { return m_name; }
     bool IsDirectory() const;
-    DWORD Attributes() const;       // FILE_ATTRIBUTE_* bits
-    std::uint64_t Size() const;     // the whole size
+    DWORD Attributes() const;   // FILE_ATTRIBUTE_* bits
+    std::uint64_t Size() const; // the whole size
     DWORD SizeLow() const { return static_cast<DWORD>(Size() & 0xFFFFFFFFu); }
     struct timespec LastWriteTime() const;
 

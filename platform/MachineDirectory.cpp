@@ -39,8 +39,14 @@ fs::path MachineDirectory() {
     return dir;
 }
 
-fs::path DriveCFolder() { return MachineDirectory() / "drive_c"; }
-fs::path HiveFile() { return MachineDirectory() / "user.reg"; }
-fs::path DriveTableFile() { return MachineDirectory() / "drives"; }
+fs::path DriveCFolder() {
+    return MachineDirectory() / "drive_c";
+}
+fs::path HiveFile() {
+    return MachineDirectory() / "user.reg";
+}
+fs::path DriveTableFile() {
+    return MachineDirectory() / "drives";
+}
 
 } // namespace platform

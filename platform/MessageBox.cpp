@@ -9,18 +9,24 @@ namespace {
 
 QMessageBox::Icon IconFor(UINT flags) {
     switch (flags & MB_ICONMASK) {
-    case MB_ICONERROR: return QMessageBox::Critical;
-    case MB_ICONQUESTION: return QMessageBox::Question;
-    case MB_ICONWARNING: return QMessageBox::Warning;
-    case MB_ICONINFORMATION: return QMessageBox::Information;
-    default: return QMessageBox::NoIcon;
+    case MB_ICONERROR:
+        return QMessageBox::Critical;
+    case MB_ICONQUESTION:
+        return QMessageBox::Question;
+    case MB_ICONWARNING:
+        return QMessageBox::Warning;
+    case MB_ICONINFORMATION:
+        return QMessageBox::Information;
+    default:
+        return QMessageBox::NoIcon;
     }
 }
 
 } // namespace
 
 int MessageBox(QWidget* owner, std::string_view text, std::string_view caption, UINT flags) {
-    QMessageBox box(IconFor(flags), QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())),
+    QMessageBox box(IconFor(flags),
+                    QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())),
                     QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).trimmed(),
                     QMessageBox::Ok, owner ? owner : QApplication::activeWindow());
     box.setWindowModality(Qt::ApplicationModal);

@@ -1,5 +1,6 @@
 #include "platform/Registry.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/LastError.h"
 #include "platform/MachineDirectory.h"
 #include "platform/RegistryHive.h"
@@ -87,27 +88,8 @@ std::optional<RegistryHive> Load(LONG& error) {
 }
 
 LONG Save(const RegistryHive& hive) {
-    fs::path file = platform::HiveFile();
-    std::string temp = file.string() + ".XXXXXX";
-    int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0)
-        return ERROR_CANTWRITE;
-    std::string text = hive.Serialize();
-    size_t done = 0;
-    bool ok = true;
-    while (ok && done < text.size()) {
-        ssize_t w = ::write(fd, text.data() + done, text.size() - done);
-        ok = w > 0;
-        if (ok)
-            done += static_cast<size_t>(w);
-    }
-    ok = ok && ::fchmod(fd, 0600) == 0 && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (!ok || ::rename(temp.c_str(), file.c_str()) != 0) {
-        ::unlink(temp.c_str());
-        return ERROR_CANTWRITE;
-    }
-    return ERROR_SUCCESS;
+    return platform::WriteFileAtomically(platform::HiveFile(), hive.Serialize()) ? ERROR_SUCCESS
+                                                                                 : ERROR_CANTWRITE;
 }
 
 // Runs `read` on the current hive under a shared lock.
@@ -139,7 +121,9 @@ LONG Modify(const std::function<LONG(RegistryHive&, bool& changed)>& change) {
     return result;
 }
 
-LONG CheckOpen(const HKEY& key) { return key.IsOpen() ? ERROR_SUCCESS : ERROR_INVALID_HANDLE; }
+LONG CheckOpen(const HKEY& key) {
+    return key.IsOpen() ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+}
 
 // The path of the key as first written, for a handle that keeps its case.
 std::string StoredPath(const RegistryHive& hive, const std::string& path) {
@@ -209,7 +193,8 @@ LONG RegSetString(const HKEY& key, std::string_view valueName, std::string_view 
             return LONG(ERROR_KEY_DELETED);
         std::string name(valueName);
         auto it = k->values.find(name);
-        platform::RegistryValue v{it == k->values.end() ? name : it->second.name, true, std::string(value)};
+        platform::RegistryValue v{it == k->values.end() ? name : it->second.name, true,
+                                  std::string(value)};
         changed = it == k->values.end() || !it->second.isString || it->second.data != v.data;
         k->values[name] = v;
         return LONG(ERROR_SUCCESS);

@@ -1,8 +1,8 @@
 #include "platform/RegistryHive.h"
 
+#include <QString>
 #include <algorithm>
 #include <cctype>
-#include <QString>
 
 namespace platform {
 
@@ -91,8 +91,9 @@ bool ValidRawValue(std::string_view raw) {
     // dword:XXXXXXXX, hex:.., hex(N):..
     if (raw.rfind("dword:", 0) == 0) {
         std::string_view digits = raw.substr(6);
-        return digits.size() == 8 &&
-               std::all_of(digits.begin(), digits.end(), [](char c) { return std::isxdigit((unsigned char)c); });
+        return digits.size() == 8 && std::all_of(digits.begin(), digits.end(), [](char c) {
+                   return std::isxdigit((unsigned char)c);
+               });
     }
     size_t colon = raw.find(':');
     if (colon == std::string_view::npos)
@@ -142,7 +143,8 @@ std::optional<RegistryHive> RegistryHive::Parse(std::string_view text) {
     size_t start = 0;
     while (start <= text.size()) {
         size_t end = text.find('\n', start);
-        std::string_view line = text.substr(start, end == std::string_view::npos ? text.npos : end - start);
+        std::string_view line =
+            text.substr(start, end == std::string_view::npos ? text.npos : end - start);
         std::string_view t = Trim(line);
         if (!t.empty() && t.back() == '\\') {
             pending += std::string(t.substr(0, t.size() - 1));
@@ -184,7 +186,10 @@ std::optional<RegistryHive> RegistryHive::Parse(std::string_view text) {
             std::string root(kRootName);
             if (path.size() < root.size() ||
                 !std::equal(root.begin(), root.end(), path.begin(),
-                            [](char a, char b) { return std::toupper((unsigned char)a) == std::toupper((unsigned char)b); }) ||
+                            [](char a, char b) {
+                                return std::toupper((unsigned char)a) ==
+                                       std::toupper((unsigned char)b);
+                            }) ||
                 (path.size() > root.size() && path[root.size()] != '\\'))
                 return std::nullopt; // only the current user's keys belong here
             std::string_view below = path.substr(root.size());

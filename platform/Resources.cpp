@@ -16,7 +16,8 @@ namespace {
 
 std::string Upper(std::string_view s) {
     std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::toupper(c); });
+    std::transform(out.begin(), out.end(), out.begin(),
+                   [](unsigned char c) { return std::toupper(c); });
     return out;
 }
 
@@ -40,7 +41,8 @@ std::string OverrideKey(std::string_view type, const ResourceName& name) {
 ResourceName::ResourceName(std::string_view name) : m_name(Upper(name)) {
     // "#142" names resource 142, as in the resource compiler.
     if (m_name.size() > 1 && m_name[0] == '#' &&
-        std::all_of(m_name.begin() + 1, m_name.end(), [](unsigned char c) { return std::isdigit(c); })) {
+        std::all_of(m_name.begin() + 1, m_name.end(),
+                    [](unsigned char c) { return std::isdigit(c); })) {
         m_isId = true;
         m_id = static_cast<std::uint16_t>(std::stoul(m_name.substr(1)) & 0xFFFF);
     }
@@ -53,7 +55,9 @@ ResourceName ResourceName::FromId(std::uint32_t id) {
     return r;
 }
 
-std::string ResourceName::Key() const { return m_isId ? "#" + std::to_string(m_id) : m_name; }
+std::string ResourceName::Key() const {
+    return m_isId ? "#" + std::to_string(m_id) : m_name;
+}
 
 std::optional<std::span<const std::uint8_t>> FindResource(std::string_view type,
                                                           const ResourceName& name) {

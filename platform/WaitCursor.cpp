@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QCursor>
 
-void BeginWaitCursor() { QApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
+void BeginWaitCursor() {
+    QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+}
 
 void EndWaitCursor() {
     if (QApplication::overrideCursor())

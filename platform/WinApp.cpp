@@ -1,12 +1,26 @@
 #include "platform/WinApp.h"
 
+#include "platform/FrameWnd.h"
 #include "platform/Registry.h"
+#include "platform/Resources.h"
+#include "platform/WaitCursor.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QIcon>
+#include <QImageReader>
+#include <QPixmap>
+
+#include <map>
+#include <memory>
 
 namespace {
 CWinApp* g_app = nullptr;
 }
 
-CWinApp* AfxGetApp() { return g_app; }
+CWinApp* AfxGetApp() {
+    return g_app;
+}
 
 CWinApp::CWinApp(std::string_view appName) : m_strAppName(appName), m_strProfileName(appName) {
     g_app = this;
@@ -45,7 +59,8 @@ std::string CWinApp::GetProfileString(std::string_view section, std::string_view
                                       std::string_view defaultValue) {
     win::HKEY key;
     std::string value;
-    if (m_strRegistryKey.empty() || !OpenSectionKey(m_strRegistryKey, m_strProfileName, section, key) ||
+    if (m_strRegistryKey.empty() ||
+        !OpenSectionKey(m_strRegistryKey, m_strProfileName, section, key) ||
         win::RegQueryString(key, entry, value) != win::ERROR_SUCCESS)
         return std::string(defaultValue);
     return value;
@@ -54,7 +69,59 @@ std::string CWinApp::GetProfileString(std::string_view section, std::string_view
 BOOL CWinApp::WriteProfileString(std::string_view section, std::string_view entry,
                                  std::string_view value) {
     win::HKEY key;
-    if (m_strRegistryKey.empty() || !OpenSectionKey(m_strRegistryKey, m_strProfileName, section, key))
+    if (m_strRegistryKey.empty() ||
+        !OpenSectionKey(m_strRegistryKey, m_strProfileName, section, key))
         return FALSE;
     return win::RegSetString(key, entry, value) == win::ERROR_SUCCESS;
+}
+
+int CWinApp::Run() {
+    if (!m_pMainWnd)
+        return 0;
+    // The loop ends when the main window is destroyed, not when the last
+    // window (a message box, say) closes.
+    QApplication::setQuitOnLastWindowClosed(false);
+    const int code = QApplication::exec();
+    // Let a destroyed main window delete itself before the program ends.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return code;
+}
+
+win::HICON CWinApp::LoadIcon(UINT id) const {
+    // Icons are shared and live as long as the process, as the system's do.
+    static std::map<UINT, std::unique_ptr<QIcon>> icons;
+    if (auto it = icons.find(id); it != icons.end())
+        return it->second.get();
+    const auto bytes = platform::FindResource("ICON", platform::ResourceName::FromId(id));
+    if (!bytes)
+        return nullptr;
+    QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes->data()),
+                                              static_cast<qsizetype>(bytes->size()));
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "ico");
+    auto icon = std::make_unique<QIcon>();
+    for (QImage image = reader.read(); !image.isNull(); image = reader.read()) {
+        icon->addPixmap(QPixmap::fromImage(image));
+        if (!reader.jumpToNextImage())
+            break;
+    }
+    if (icon->isNull())
+        return nullptr;
+    return icons.emplace(id, std::move(icon)).first->second.get();
+}
+
+void CWinApp::BeginWaitCursor() {
+    ::BeginWaitCursor();
+}
+void CWinApp::EndWaitCursor() {
+    ::EndWaitCursor();
+}
+
+int AfxWinMain(int argc, char** argv) {
+    QApplication qapp(argc, argv);
+    CWinApp* app = AfxGetApp();
+    if (!app || !app->InitInstance())
+        return 1;
+    return app->Run();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/WinTypes.h"
+#include "platform/WindowTypes.h"
 
 #include <string>
 #include <string_view>
@@ -9,6 +10,8 @@
 // keeps the program's name and, once SetRegistryKey has run, stores its
 // settings ("profile") in the registry under
 // HKEY_CURRENT_USER\Software\<registry key>\<profile name>\<section>.
+class CFrameWnd;
+
 class CWinApp {
 public:
     explicit CWinApp(std::string_view appName);
@@ -17,6 +20,17 @@ public:
     CWinApp& operator=(const CWinApp&) = delete;
 
     virtual BOOL InitInstance() { return TRUE; }
+    // The message loop: runs while the main window lives and returns the
+    // program's exit code, 0 once the main window was destroyed.
+    virtual int Run();
+
+    // The program's icon resource `id`, or none when it has no such icon.
+    win::HICON LoadIcon(UINT id) const;
+    // One of the system's cursors (IDC_ARROW, IDC_WAIT).
+    win::HCURSOR LoadStandardCursor(int idc) const { return idc; }
+    // The hourglass over the whole application until EndWaitCursor.
+    void BeginWaitCursor();
+    void EndWaitCursor();
 
     void SetRegistryKey(std::string_view key);
 
@@ -24,11 +38,15 @@ public:
     // read leaves the key path behind; a missing value reads as `defaultValue`.
     std::string GetProfileString(std::string_view section, std::string_view entry,
                                  std::string_view defaultValue = {});
-    BOOL WriteProfileString(std::string_view section, std::string_view entry, std::string_view value);
+    BOOL WriteProfileString(std::string_view section, std::string_view entry,
+                            std::string_view value);
 
     const std::string& AppName() const { return m_strAppName; }
     const std::string& ProfileName() const { return m_strProfileName; }
     const std::string& RegistryKey() const { return m_strRegistryKey; }
+
+    // The main window; cleared when it is destroyed.
+    CFrameWnd* m_pMainWnd = nullptr;
 
 private:
     std::string m_strAppName;
@@ -38,3 +56,8 @@ private:
 
 // The one application object, or none before it was made.
 CWinApp* AfxGetApp();
+
+// The program's start: makes the Qt application, runs InitInstance of the one
+// application object and then its message loop. The result is the process's
+// exit code: Run's, or 1 when InitInstance refused to start.
+int AfxWinMain(int argc, char** argv);

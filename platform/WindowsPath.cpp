@@ -21,7 +21,9 @@ namespace {
 
 constexpr size_t kMaxPathChars = 259; // MAX_PATH less the terminating NUL
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+bool IsSeparator(char c) {
+    return c == '\\' || c == '/';
+}
 
 std::vector<std::string> SplitComponents(std::string_view path) {
     std::vector<std::string> parts;
@@ -127,8 +129,8 @@ void RememberDirectory(char letter, const fs::path& driveRoot, const std::vector
 bool Inside(const std::string& path, const std::string& root) {
     if (root == "/")
         return true;
-    return path == root ||
-           (path.size() > root.size() && path.compare(0, root.size(), root) == 0 && path[root.size()] == '/');
+    return path == root || (path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
+                            path[root.size()] == '/');
 }
 
 } // namespace
@@ -202,13 +204,15 @@ bool IsValidWindowsName(std::string_view name, bool allowWildcards) {
         case '"':
         case '|':
         case '\\':
-        case '/': return false;
+        case '/':
+            return false;
         case '*':
         case '?':
             if (!allowWildcards)
                 return false;
             break;
-        default: break;
+        default:
+            break;
         }
     }
     return !IsReservedDeviceName(name);
@@ -220,7 +224,8 @@ std::optional<HostPath> ResolvePath(std::string_view windowsPath, Wildcards wild
         return std::nullopt;
     }
     if (windowsPath.empty() || windowsPath.find('\0') != std::string_view::npos) {
-        win::SetLastError(windowsPath.empty() ? win::ERROR_PATH_NOT_FOUND : win::ERROR_INVALID_NAME);
+        win::SetLastError(windowsPath.empty() ? win::ERROR_PATH_NOT_FOUND
+                                              : win::ERROR_INVALID_NAME);
         return std::nullopt;
     }
     if (windowsPath.size() >= 2 && IsSeparator(windowsPath[0]) && IsSeparator(windowsPath[1])) {

@@ -7,7 +7,9 @@ seconds=${FUZZ_SECONDS:-60}
 shopt -s nullglob
 targets=("$top"/fuzz/*_fuzz.cpp)
 [ ${#targets[@]} -gt 0 ] || { echo "no fuzz targets"; exit 0; }
-CC=clang CXX=clang++ "$top/scripts/build.sh" build-fuzz \
+# Everything in this build is instrumented, build-time generators included;
+# they run during the build, where leak reports at exit are not findings.
+ASAN_OPTIONS=detect_leaks=0 CC=clang CXX=clang++ "$top/scripts/build.sh" build-fuzz \
     -DVELMORA_FUZZ=ON -DVELMORA_TESTS=OFF -DVELMORA_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
 for source in "${targets[@]}"; do
     name=$(basename "$source" .cpp)

@@ -119,7 +119,8 @@ TEST_F(CCopyingTest, CopiesWithTheStatusLinesInOrderAndAFullBar) {
     EXPECT_TRUE(dialog.animationPlaying);
 
     EXPECT_TRUE(fs::exists(machine.DriveC() / "Velmora" / "src" / "Tunnel" / "tunnel.h"));
-    EXPECT_FALSE(dialog.Record().Files().empty());
+    EXPECT_FALSE(dialog.Record().files.empty());
+    EXPECT_EQ(dialog.Record().installDir, "C:\\Velmora");
 }
 
 // The copy holds the thread, yet the animation keeps playing through it.
@@ -226,7 +227,8 @@ TEST_F(CCopyingTest, ShortcutsForTheInstalledProgramsWithAFullBar) {
         EXPECT_EQ(dialog.DoModal(), win::IDOK);
         EXPECT_EQ(dialog.barUpper, 4) << "BOUNCE.EXE, terrain.exe, Tunnel.Exe, viewerexe";
         EXPECT_EQ(dialog.barPos, 4);
-        EXPECT_EQ(dialog.Record().Files().size(), 4u);
+        EXPECT_EQ(dialog.Record().shortcuts.size(), 4u);
+        EXPECT_EQ(dialog.Record().createdShortcutsFolder, round == 0);
     }
     fs::path folder = machine.DriveC() / "Windows" / "Start Menu" / "Programs" / "Velmora";
     std::set<std::string> names;
@@ -263,7 +265,8 @@ TEST_F(CCopyingTest, ShortcutsWithoutProgramsOrWithoutAFolder) {
         EXPECT_EQ(dialog.DoModal(), win::IDCANCEL);
         EXPECT_EQ(seen.text, "The system cannot find the path specified.");
         EXPECT_EQ(seen.caption, "Error");
-        EXPECT_TRUE(dialog.Record().Empty());
+        EXPECT_FALSE(dialog.Record().createdShortcutsFolder);
+        EXPECT_TRUE(dialog.Record().shortcuts.empty());
     }
 }
 

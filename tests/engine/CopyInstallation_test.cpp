@@ -99,13 +99,13 @@ TEST_F(CopyInstallationTest, CopiesBinAndSrcAsTheCdListsThemAndKeepsOtherFiles) 
     EXPECT_EQ(steps, CountCopySteps("D:"));
 
     // The record names what was written, not what was there before.
-    EXPECT_EQ(record.Directories().size(), static_cast<std::size_t>(CountCopySteps("D:")) - 2)
+    EXPECT_EQ(record.directories.size(), static_cast<std::size_t>(CountCopySteps("D:")) - 2)
         << "src and every directory beneath the roots but Terrain, which existed";
     std::int64_t files = 0;
     CountFiles("D:\\bin", "", files);
     CountFiles("D:\\src", "", files);
-    ASSERT_EQ(record.Files().size(), static_cast<std::size_t>(files));
-    for (const auto& f : record.Files()) {
+    ASSERT_EQ(record.files.size(), static_cast<std::size_t>(files));
+    for (const auto& f : record.files) {
         auto stamp = win::GetFileStamp(f.path);
         ASSERT_TRUE(stamp) << f.path;
         EXPECT_EQ(f.size, stamp->size);
@@ -202,7 +202,7 @@ TEST_F(CopyInstallationTest, ADiskFullInTheMiddleLeavesNoShortFile) {
         }
     }
     EXPECT_GE(complete, 1);
-    EXPECT_EQ(record.Files().size(), static_cast<std::size_t>(complete));
+    EXPECT_EQ(record.files.size(), static_cast<std::size_t>(complete));
 }
 
 } // namespace

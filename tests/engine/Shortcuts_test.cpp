@@ -74,8 +74,9 @@ TEST_F(ShortcutsTest, OneLinkPerProgramDirectlyInTheFolderWithItsFields) {
         EXPECT_EQ(info.description, e.description);
         EXPECT_EQ(info.workingDirectory, e.workingDirectory);
     }
-    EXPECT_EQ(record.Directories(), std::vector<std::string>{folder});
-    EXPECT_EQ(record.Files().size(), std::size(expected));
+    EXPECT_TRUE(record.createdShortcutsFolder);
+    EXPECT_EQ(record.shortcutsFolder, folder);
+    EXPECT_EQ(record.shortcuts.size(), std::size(expected));
 }
 
 TEST_F(ShortcutsTest, ALaterProgramOfTheSameNameReplacesTheLinkAndInstallingTwiceReplacesEach) {
@@ -90,7 +91,7 @@ TEST_F(ShortcutsTest, ALaterProgramOfTheSameNameReplacesTheLinkAndInstallingTwic
         last = e.path().filename().string();
     EXPECT_EQ(ReadLnkInfo(machine.DriveC() / "Links" / "demo.lnk").localPath,
               "C:\\Velmora\\bin\\" + last + "\\demo.exe");
-    EXPECT_EQ(record.Files().size(), 1u);
+    EXPECT_EQ(record.shortcuts.size(), 1u);
 
     // Again, over the links of the first time: each is written anew.
     fs::path link = machine.DriveC() / "Links" / "demo.lnk";
@@ -112,7 +113,7 @@ TEST_F(ShortcutsTest, ALinkThatCannotBeWrittenIsSkippedAndTheRestAreMade) {
     EXPECT_EQ(steps, 2);
     EXPECT_EQ(fs::file_size(folder / "a.lnk"), 1u);
     EXPECT_TRUE(ReadLnkInfo(folder / "b.lnk").ok);
-    EXPECT_EQ(record.Files().size(), 1u);
+    EXPECT_EQ(record.shortcuts.size(), 1u);
 }
 
 TEST_F(ShortcutsTest, TheFolderIsCreatedOneLevelDeepAndAnEmptyBinGivesNoLinks) {
@@ -127,7 +128,7 @@ TEST_F(ShortcutsTest, TheFolderIsCreatedOneLevelDeepAndAnEmptyBinGivesNoLinks) {
     EXPECT_EQ(win::GetLastError(), win::ERROR_PATH_NOT_FOUND);
     EXPECT_FALSE(EnsureShortcutFolder("C:\\Bad<Name", record));
     EXPECT_EQ(win::GetLastError(), win::ERROR_INVALID_NAME);
-    EXPECT_EQ(record.Directories(), std::vector<std::string>{"C:\\Links"});
+    EXPECT_TRUE(record.createdShortcutsFolder) << "the first call made it";
 }
 
 // ---- The AppWizard file ----
@@ -165,21 +166,19 @@ protected:
     }
     TempMachine machine;
     fs::path studio;
-    InstallRecord record;
 };
 
 TEST_F(AppWizardTest, WithoutDeveloperStudioNothingHappensAndNothingIsShown) {
     BoxRecorder boxes;
-    InstallAppWizard(&record);
+    InstallAppWizard();
     win::HKEY key;
     ASSERT_EQ(win::RegCreateKey(win::HKEY_CURRENT_USER, kDevStudioDirectoriesKey, key),
               win::ERROR_SUCCESS);
-    InstallAppWizard(&record); // the key without the value
+    InstallAppWizard(); // the key without the value
     SetInstallDirs("C:\\DevStudio\\SharedIDE\\" + std::string(500, 'x')); // too long for the buffer
-    InstallAppWizard(&record);
+    InstallAppWizard();
     QApplication::processEvents();
     EXPECT_TRUE(boxes.Boxes().empty());
-    EXPECT_TRUE(record.Empty());
     EXPECT_TRUE(fs::is_empty(studio / "SharedIDE" / "Template"));
 }
 
@@ -187,18 +186,16 @@ TEST_F(AppWizardTest, CopiesTheFileWritableAndReplacesItTheSecondTime) {
     SetInstallDirs("C:\\DevStudio\\SharedIDE\\bin");
     fs::path target = studio / "SharedIDE" / "Template" / "DDrawAppWiz.awx";
     BoxRecorder boxes;
-    InstallAppWizard(&record);
+    InstallAppWizard();
     ASSERT_TRUE(fs::exists(target));
     EXPECT_EQ(ReadFile(target), ReadFile(fs::path(VELMORA_CD_DIR) / "Awx" / "DDrawAppWiz.awx"));
     EXPECT_EQ(win::GetFileAttributes("C:\\DevStudio\\SharedIDE\\Template\\DDrawAppWiz.awx"),
               win::FILE_ATTRIBUTE_ARCHIVE);
     fs::resize_file(target, 1);
-    InstallAppWizard(&record);
+    InstallAppWizard();
     EXPECT_EQ(fs::file_size(target),
               fs::file_size(fs::path(VELMORA_CD_DIR) / "Awx" / "DDrawAppWiz.awx"));
     EXPECT_TRUE(boxes.Boxes().empty());
-    ASSERT_EQ(record.Files().size(), 1u);
-    EXPECT_EQ(record.Files()[0].path, "C:\\DevStudio\\SharedIDE\\Template\\DDrawAppWiz.awx");
 }
 
 TEST_F(AppWizardTest, AFailedCopyShowsTheSystemsText) {
@@ -223,13 +220,12 @@ TEST_F(AppWizardTest, AFailedCopyShowsTheSystemsText) {
         SetInstallDirs(row.value);
         row.arrange();
         BoxRecorder boxes;
-        InstallAppWizard(&record);
+        InstallAppWizard();
         QApplication::processEvents();
         ASSERT_EQ(boxes.Boxes().size(), 1u);
         EXPECT_EQ(boxes.Boxes()[0].caption, "Error");
         EXPECT_EQ(boxes.Boxes()[0].text, row.text);
         EXPECT_EQ(boxes.Boxes()[0].icon, QMessageBox::Information);
-        EXPECT_TRUE(record.Empty());
     }
 }
 

@@ -2,11 +2,11 @@
 #include "platform/LastError.h"
 #include "tests/support/TempMachine.h"
 
+#include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <set>
-#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
@@ -44,13 +44,16 @@ TEST_F(FileSystemTest, CopyKeepsContentsTimeAndAttributesAndLeavesNoTemporaryFil
     WriteFile(C() / "from" / "data.bin", 200000, 'd');
     struct timespec times[2] = {{883612800, 0}, {883612800, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, (C() / "from" / "data.bin").c_str(), times, 0), 0);
-    ASSERT_TRUE(SetFileAttributes("C:\\from\\data.bin", FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
+    ASSERT_TRUE(
+        SetFileAttributes("C:\\from\\data.bin", FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
     ASSERT_TRUE(CreateDirectory("C:\\to"));
 
     ASSERT_TRUE(CopyFile("C:\\from\\DATA.BIN", "C:\\to\\data.bin", FALSE)) << GetLastError();
     EXPECT_EQ(ReadFile(C() / "to" / "data.bin"), std::string(200000, 'd'));
-    EXPECT_EQ(fs::last_write_time(C() / "to" / "data.bin"), fs::last_write_time(C() / "from" / "data.bin"));
-    EXPECT_EQ(GetFileAttributes("C:\\to\\data.bin"), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
+    EXPECT_EQ(fs::last_write_time(C() / "to" / "data.bin"),
+              fs::last_write_time(C() / "from" / "data.bin"));
+    EXPECT_EQ(GetFileAttributes("C:\\to\\data.bin"),
+              FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
     std::set<std::string> names;
     for (auto& e : fs::directory_iterator(C() / "to"))
         names.insert(e.path().filename().string());
@@ -69,13 +72,18 @@ TEST_F(FileSystemTest, FailuresCarryTheErrorWindowsGives) {
         std::function<BOOL()> call;
         DWORD error;
     } cases[] = {
-        {"copy missing source", [] { return CopyFile("C:\\nope.txt", "C:\\x.txt", FALSE); }, ERROR_FILE_NOT_FOUND},
-        {"copy into missing folder", [] { return CopyFile("C:\\dir\\file.txt", "C:\\nope\\x.txt", FALSE); },
+        {"copy missing source", [] { return CopyFile("C:\\nope.txt", "C:\\x.txt", FALSE); },
+         ERROR_FILE_NOT_FOUND},
+        {"copy into missing folder",
+         [] { return CopyFile("C:\\dir\\file.txt", "C:\\nope\\x.txt", FALSE); },
          ERROR_PATH_NOT_FOUND},
-        {"copy refused when it exists", [] { return CopyFile("C:\\dir\\file.txt", "C:\\dir\\FILE.txt", TRUE); },
+        {"copy refused when it exists",
+         [] { return CopyFile("C:\\dir\\file.txt", "C:\\dir\\FILE.txt", TRUE); },
          ERROR_FILE_EXISTS},
-        {"copy a directory", [] { return CopyFile("C:\\dir", "C:\\x", FALSE); }, ERROR_ACCESS_DENIED},
-        {"create with missing parent", [] { return CreateDirectory("C:\\a\\b"); }, ERROR_PATH_NOT_FOUND},
+        {"copy a directory", [] { return CopyFile("C:\\dir", "C:\\x", FALSE); },
+         ERROR_ACCESS_DENIED},
+        {"create with missing parent", [] { return CreateDirectory("C:\\a\\b"); },
+         ERROR_PATH_NOT_FOUND},
         {"create existing", [] { return CreateDirectory("C:\\dir"); }, ERROR_ALREADY_EXISTS},
         {"create invalid name", [] { return CreateDirectory("C:\\a*b"); }, ERROR_INVALID_NAME},
         {"remove non-empty", [] { return RemoveDirectory("C:\\dir"); }, ERROR_DIR_NOT_EMPTY},
@@ -83,9 +91,11 @@ TEST_F(FileSystemTest, FailuresCarryTheErrorWindowsGives) {
         {"remove a drive root", [] { return RemoveDirectory("C:\\"); }, ERROR_ACCESS_DENIED},
         {"delete a directory", [] { return DeleteFile("C:\\dir"); }, ERROR_ACCESS_DENIED},
         {"delete missing", [] { return DeleteFile("C:\\dir\\nope"); }, ERROR_FILE_NOT_FOUND},
-        {"delete in missing folder", [] { return DeleteFile("C:\\nope\\nope"); }, ERROR_PATH_NOT_FOUND},
+        {"delete in missing folder", [] { return DeleteFile("C:\\nope\\nope"); },
+         ERROR_PATH_NOT_FOUND},
         {"unknown drive", [] { return CreateDirectory("Q:\\x"); }, ERROR_PATH_NOT_FOUND},
-        {"attributes of missing", [] { return BOOL(GetFileAttributes("C:\\nope") != INVALID_FILE_ATTRIBUTES); },
+        {"attributes of missing",
+         [] { return BOOL(GetFileAttributes("C:\\nope") != INVALID_FILE_ATTRIBUTES); },
          ERROR_FILE_NOT_FOUND},
     };
     for (auto& c : cases) {

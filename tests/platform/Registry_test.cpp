@@ -34,7 +34,8 @@ TEST_F(RegistryTest, KeysIgnoreCaseAndKeepTheirFirstSpelling) {
     ASSERT_EQ(RegSetString(key, "Install", "C:\\Velmora"), ERROR_SUCCESS);
 
     HKEY again;
-    ASSERT_EQ(RegOpenKey(HKEY_CURRENT_USER, "SOFTWARE\\drevik\\VELMORA INSTALL\\locations", again), ERROR_SUCCESS);
+    ASSERT_EQ(RegOpenKey(HKEY_CURRENT_USER, "SOFTWARE\\drevik\\VELMORA INSTALL\\locations", again),
+              ERROR_SUCCESS);
     EXPECT_EQ(again.Path(), "Software\\Drevik\\Velmora Install\\Locations");
     std::string value;
     ASSERT_EQ(RegQueryString(again, "INSTALL", value), ERROR_SUCCESS);
@@ -107,12 +108,13 @@ TEST_F(RegistryTest, AnUnreadableHiveIsNeverOverwritten) {
 }
 
 TEST(RegistryHiveText, ReadsWhatAnExportHoldsAndWritesItBack) {
-    const std::string text = "REGEDIT4\n\n"
-                             "[HKEY_CURRENT_USER\\Software\\Microsoft\\DevStudio\\5.0\\Directories]\n"
-                             "\"Install Dirs\"=\"C:\\\\Program Files\\\\DevStudio\\\\SharedIDE\\\\BIN\"\n"
-                             "\"Count\"=dword:00000003\n"
-                             "\"Blob\"=hex:01,02,\\\n  03,04\n"
-                             "@=\"default\"\n";
+    const std::string text =
+        "REGEDIT4\n\n"
+        "[HKEY_CURRENT_USER\\Software\\Microsoft\\DevStudio\\5.0\\Directories]\n"
+        "\"Install Dirs\"=\"C:\\\\Program Files\\\\DevStudio\\\\SharedIDE\\\\BIN\"\n"
+        "\"Count\"=dword:00000003\n"
+        "\"Blob\"=hex:01,02,\\\n  03,04\n"
+        "@=\"default\"\n";
     auto hive = platform::RegistryHive::Parse(text);
     ASSERT_TRUE(hive);
     const auto* key = hive->Find("software\\MICROSOFT\\DevStudio\\5.0\\Directories");
@@ -126,9 +128,10 @@ TEST(RegistryHiveText, ReadsWhatAnExportHoldsAndWritesItBack) {
     ASSERT_TRUE(again);
     EXPECT_EQ(again->Serialize(), hive->Serialize());
 
-    for (const char* bad : {"not a hive\n", "REGEDIT4\n\"orphan\"=\"value\"\n",
-                            "REGEDIT4\n[HKEY_LOCAL_MACHINE\\Software]\n", "REGEDIT4\n[HKEY_CURRENT_USER\\X]\nnoise\n",
-                            "REGEDIT4\n[HKEY_CURRENT_USER\\X]\n\"v\"=dword:123\n"})
+    for (const char* bad :
+         {"not a hive\n", "REGEDIT4\n\"orphan\"=\"value\"\n",
+          "REGEDIT4\n[HKEY_LOCAL_MACHINE\\Software]\n", "REGEDIT4\n[HKEY_CURRENT_USER\\X]\nnoise\n",
+          "REGEDIT4\n[HKEY_CURRENT_USER\\X]\n\"v\"=dword:123\n"})
         EXPECT_FALSE(platform::RegistryHive::Parse(bad)) << bad;
 }
 

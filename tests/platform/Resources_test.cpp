@@ -9,7 +9,9 @@ namespace {
 using platform::FindResource;
 using platform::ResourceName;
 
-std::string Text(std::span<const std::uint8_t> bytes) { return std::string(bytes.begin(), bytes.end()); }
+std::string Text(std::span<const std::uint8_t> bytes) {
+    return std::string(bytes.begin(), bytes.end());
+}
 
 TEST(Resources, FoundByNameWithoutRegardToCaseAndByNumber) {
     auto hello = FindResource("test", "Hello");

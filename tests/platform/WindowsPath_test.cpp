@@ -69,7 +69,8 @@ TEST_F(WindowsPathTest, TranslatesOrRefusesAsWindowsWould) {
         }
         ASSERT_TRUE(resolved) << "error " << win::GetLastError();
         fs::path root = resolved->driveRoot;
-        EXPECT_EQ(resolved->host.lexically_normal(), (*c.host ? root / c.host : root).lexically_normal());
+        EXPECT_EQ(resolved->host.lexically_normal(),
+                  (*c.host ? root / c.host : root).lexically_normal());
         if (c.normalised)
             EXPECT_EQ(resolved->windows, c.normalised);
     }
@@ -122,7 +123,8 @@ TEST_F(WindowsPathTest, MissingDiscIsNotReady) {
 
 TEST_F(WindowsPathTest, HostPathsComeBackOnTheDriveThatHoldsThem) {
     EXPECT_EQ(platform::ToWindowsPath(cd / "bin" / "Demo"), "D:\\bin\\Demo");
-    EXPECT_EQ(platform::ToWindowsPath(machine.DriveC() / "Windows" / "System"), "C:\\Windows\\System");
+    EXPECT_EQ(platform::ToWindowsPath(machine.DriveC() / "Windows" / "System"),
+              "C:\\Windows\\System");
     EXPECT_EQ(platform::ToWindowsPath("/usr/bin"), "Z:\\usr\\bin");
     EXPECT_EQ(platform::ToWindowsPath(cd), "D:\\");
 }
@@ -133,12 +135,13 @@ TEST(WindowsPatterns, MatchLikeFindFirstFile) {
         const char* pattern;
         bool match;
     } cases[] = {
-        {"demo.exe", "*.*", true},  {"abcexe", "*.*", true},    {"demo.exe", "*.EXE", true},
+        {"demo.exe", "*.*", true},   {"abcexe", "*.*", true},      {"demo.exe", "*.EXE", true},
         {"demo.ex", "*.exe", false}, {"demo.exe", "d?mo.*", true}, {"demo", "demo.*", true},
         {"a.b.c", "*.c", true},      {"readme", "read", false},    {"README", "readme", true},
     };
     for (auto& c : cases)
-        EXPECT_EQ(platform::MatchesPattern(c.name, c.pattern), c.match) << c.name << " " << c.pattern;
+        EXPECT_EQ(platform::MatchesPattern(c.name, c.pattern), c.match)
+            << c.name << " " << c.pattern;
 }
 
 } // namespace

@@ -31,7 +31,8 @@ TempMachine::~TempMachine() {
     else
         unsetenv("XDG_DATA_HOME");
     // Read-only files and folders must not stop the clean-up.
-    for (auto it = fs::recursive_directory_iterator(m_root, fs::directory_options::skip_permission_denied, ec);
+    for (auto it = fs::recursive_directory_iterator(
+             m_root, fs::directory_options::skip_permission_denied, ec);
          !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
         if (!it->is_symlink())
             fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
@@ -39,8 +40,12 @@ TempMachine::~TempMachine() {
     fs::remove_all(m_root, ec);
 }
 
-fs::path TempMachine::MachineDir() const { return platform::MachineDirectory(); }
-fs::path TempMachine::DriveC() const { return platform::DriveCFolder(); }
+fs::path TempMachine::MachineDir() const {
+    return platform::MachineDirectory();
+}
+fs::path TempMachine::DriveC() const {
+    return platform::DriveCFolder();
+}
 
 fs::path TempMachine::MapDrive(char letter, const std::string& type, const std::string& folder) {
     fs::path dir = m_root / (folder.empty() ? std::string("drive_") + letter : folder);

@@ -21,7 +21,8 @@ public:
     std::filesystem::path DriveC() const;
 
     // Makes a folder under Root() and maps it as a drive ("D:", "cdrom").
-    std::filesystem::path MapDrive(char letter, const std::string& type, const std::string& folder = {});
+    std::filesystem::path MapDrive(char letter, const std::string& type,
+                                   const std::string& folder = {});
     // Writes a line of the drive table as it stands.
     void AddDriveTableLine(const std::string& line);
 

@@ -1,0 +1,523 @@
+#include "app/CInstallApp.h"
+#include "app/CMainFrame.h"
+#include "platform/Display.h"
+#include "platform/FileSystem.h"
+#include "platform/Resources.h"
+#include "tests/support/TempMachine.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPointer>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// Failures name the picture's size instead of dumping its bytes.
+void PrintTo(const QImage& image, std::ostream* os) {
+    *os << "QImage " << image.width() << "x" << image.height();
+}
+
+namespace {
+
+constexpr int kFrame = 5;
+
+// The pictures as the resources hold them, decoded by Qt, so the window's
+// pixels are checked against an independent reading of the same files.
+QImage Picture(const char* name) {
+    const auto bytes = platform::FindResource("DIBBMP", name);
+    if (!bytes)
+        return {};
+    return QImage::fromData(bytes->data(), static_cast<int>(bytes->size()), "BMP")
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+const char* const kHoverPictures[] = {"DIB_INSTALL256",   "DIB_UNINSTALL256", "DIB_RUNDEMOS256",
+                                      "DIB_EXPLORECD256", "DIB_INSTALLDX256", "DIB_EXIT256"};
+
+// The main picture with button `hover` lit, as the menu shows it.
+QImage Menu(int hover) {
+    QImage menu = Picture("DIB_MAIN256");
+    QPainter p(&menu);
+    p.drawImage(426, 18, Picture(kHoverPictures[hover]));
+    return menu;
+}
+
+// The client area as the screen shows it.
+QImage Screen(QWidget* w) {
+    return QGuiApplication::primaryScreen()
+        ->grabWindow(w->winId())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32)
+        .copy(kFrame, kFrame, 630, 470);
+}
+
+QPoint At(int x, int y) {
+    return QPoint(x + kFrame, y + kFrame);
+}
+
+// The main window with its state in view and its commands recorded; a
+// command can act while it runs, as the real ones show their dialogs.
+class TestFrame : public CMainFrame {
+public:
+    using CMainFrame::m_bBusy;
+    using CMainFrame::m_bLoaded;
+    using CMainFrame::m_nHover;
+    using CMainFrame::OnTimer;
+
+    std::vector<std::string> commands;
+    std::function<void()> whileRunning;
+    bool callRealExploreCD = false;
+    bool callRealDirectXCommands = false;
+
+protected:
+    void Record(const char* name) {
+        commands.push_back(name);
+        if (whileRunning)
+            whileRunning();
+    }
+    void OnInstall() override { Record("Install"); }
+    void OnUninstall() override { Record("Uninstall"); }
+    void OnRunDemos() override {
+        Record("Run Demos");
+        if (callRealDirectXCommands)
+            CMainFrame::OnRunDemos();
+    }
+    void OnExploreCD() override {
+        Record("Explore CD");
+        if (callRealExploreCD)
+            CMainFrame::OnExploreCD();
+    }
+    void OnInstallDirectX() override {
+        Record("Install DirectX");
+        if (callRealDirectXCommands)
+            CMainFrame::OnInstallDirectX();
+    }
+};
+
+// Catches the folder view the shell would open.
+class FolderViews : public QObject {
+    Q_OBJECT
+public:
+    FolderViews() { QDesktopServices::setUrlHandler("file", this, "open"); }
+    ~FolderViews() override { QDesktopServices::unsetUrlHandler("file"); }
+    std::vector<QUrl> opened;
+public slots:
+    void open(const QUrl& url) { opened.push_back(url); }
+};
+
+// Answers the next modal message box, noting what it said.
+struct MessageBoxAnswer {
+    QString text, title;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    int seen = 0;
+    QTimer timer;
+    MessageBoxAnswer() {
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                text = box->text();
+                title = box->windowTitle();
+                icon = box->icon();
+                ++seen;
+                box->accept();
+            }
+        });
+        timer.start(10);
+    }
+};
+
+class MainFrameTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CMainFrame::s_nPaintCount = 0;
+        platform::ClearResourceOverrides();
+    }
+    void TearDown() override {
+        if (frame)
+            delete frame.data();
+        platform::ClearResourceOverrides();
+        CFrameWnd::SimulateTimerFailure(false);
+        platform::SetDisplayUsesPalette(false);
+    }
+
+    // Creates the window as the application does and waits for its first paint.
+    bool Start() {
+        frame = new TestFrame;
+        const std::string cls = AfxRegisterWndClass(win::CS_HREDRAW | win::CS_VREDRAW,
+                                                    win::IDC_ARROW, win::COLOR_WINDOW + 1);
+        if (!frame->Create(cls, "Velmora Install", win::WS_BORDER, win::RECT{0, 0, 640, 480}))
+            return false;
+        frame->CenterWindow();
+        frame->ShowWindow(win::SW_SHOW);
+        return QTest::qWaitFor([&] { return CMainFrame::s_nPaintCount >= 1; });
+    }
+    // Starts and goes past the splash without waiting for its two seconds.
+    bool StartMenu() {
+        if (!Start())
+            return false;
+        frame->OnTimer(1);
+        return QTest::qWaitFor([&] { return CMainFrame::s_nPaintCount >= 2; });
+    }
+    void Move(int x, int y) { QTest::mouseMove(frame, At(x, y)); }
+    void Click(int x, int y) { QTest::mouseClick(frame, Qt::LeftButton, {}, At(x, y)); }
+
+    TempMachine machine;
+    QPointer<TestFrame> frame;
+};
+
+TEST_F(MainFrameTest, SplashFirstThenTheMenuWithInstallLitAfterTwoSeconds) {
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(Screen(frame), Picture("DIB_SPLASH256"));
+    EXPECT_EQ(CMainFrame::s_nPaintCount, 1);
+    EXPECT_FALSE(frame->m_bLoaded);
+
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frame->m_bLoaded; }, 6000));
+    EXPECT_GE(clock.elapsed(), 1500);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return CMainFrame::s_nPaintCount == 2; }))
+        << CMainFrame::s_nPaintCount;
+    EXPECT_EQ(frame->m_nHover, 0);
+    EXPECT_EQ(Screen(frame), Menu(0));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the wait cursor is gone";
+}
+
+TEST_F(MainFrameTest, OnAPaletteDisplayEveryPictureShowsInItsOwnColours) {
+    // Each picture brings the palette of its colour table; the columns' is
+    // the main picture's, so the lit column sits seamlessly on the menu.
+    platform::SetDisplayUsesPalette(true);
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(Screen(frame), Picture("DIB_SPLASH256"));
+    frame->OnTimer(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return CMainFrame::s_nPaintCount >= 2; }));
+    EXPECT_EQ(Screen(frame), Menu(0));
+    Move(500, 130);
+    EXPECT_EQ(Screen(frame), Menu(4));
+    frame->whileRunning = [&] {
+        QTest::qWaitFor([&] { return CMainFrame::s_nPaintCount >= 3; });
+        EXPECT_EQ(Screen(frame), Picture("DIB_MAINDARK256"));
+    };
+    Click(500, 30);
+    EXPECT_EQ(frame->commands, std::vector<std::string>{"Install"});
+}
+
+TEST_F(MainFrameTest, MouseAndClicksDuringTheSplashAreIgnored) {
+    ASSERT_TRUE(Start());
+    for (auto [x, y] : {std::pair{500, 50}, {500, 150}, {426, 18}}) {
+        Move(x, y);
+        Click(x, y);
+    }
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(frame->commands.empty());
+    EXPECT_EQ(frame->m_nHover, 0);
+    EXPECT_TRUE(frame->IsWindowAlive());
+    EXPECT_EQ(Screen(frame), Picture("DIB_SPLASH256"));
+}
+
+TEST_F(MainFrameTest, APaintBeforeTheMenuIsLoadedShowsTheSplashAgain) {
+    ASSERT_TRUE(Start());
+    frame->Invalidate(TRUE);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return CMainFrame::s_nPaintCount == 2; }))
+        << CMainFrame::s_nPaintCount;
+    EXPECT_EQ(Screen(frame), Picture("DIB_SPLASH256"));
+    // The timer from the first paint still loads the menu.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frame->m_bLoaded; }, 6000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Screen(frame) == Menu(0); }));
+}
+
+TEST_F(MainFrameTest, WithoutATimerTheSplashRepaintsOnceAndALaterPaintStartsIt) {
+    CFrameWnd::SimulateTimerFailure(true);
+    ASSERT_TRUE(Start());
+    // The first paint could not start the timer and asked for another paint.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return CMainFrame::s_nPaintCount == 2; }))
+        << CMainFrame::s_nPaintCount;
+    QTest::qWait(50);
+    EXPECT_EQ(CMainFrame::s_nPaintCount, 2) << "no endless repainting";
+    EXPECT_EQ(Screen(frame), Picture("DIB_SPLASH256"));
+
+    CFrameWnd::SimulateTimerFailure(false);
+    frame->Invalidate(TRUE);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frame->m_bLoaded; }, 6000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Screen(frame) == Menu(0); }));
+}
+
+TEST_F(MainFrameTest, HoverFollowsTheButtonTableAndKeepsTheLastHighlight) {
+    ASSERT_TRUE(StartMenu());
+    const QImage before = Screen(frame);
+    struct Step {
+        int x, y, hover;
+    };
+    // In order: each row starts where the last left the highlight.
+    const Step steps[] = {
+        {500, 30, 0},  {500, 46, 1},  {500, 45, 1},  {500, 70, 1},  {500, 71, 2},
+        {500, 94, 2},  {500, 95, 3},  {500, 119, 3}, {500, 120, 4}, {500, 144, 4},
+        {500, 145, 5}, {500, 167, 5}, {500, 168, 5}, {100, 100, 5}, {426, 18, 0},
+        {607, 69, 1},  {608, 69, 1},  {425, 100, 1}, {607, 143, 4}, {500, 45, 4},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(testing::Message() << "move to (" << s.x << ", " << s.y << ")");
+        Move(s.x, s.y);
+        EXPECT_EQ(frame->m_nHover, s.hover);
+        // Shown at once, and only the column: no paint was needed.
+        const QImage shot = Screen(frame);
+        EXPECT_EQ(shot.copy(426, 18, 182, 148), Picture(kHoverPictures[s.hover]));
+        EXPECT_EQ(shot, Menu(s.hover));
+    }
+    EXPECT_EQ(CMainFrame::s_nPaintCount, 2);
+    EXPECT_EQ(before.copy(0, 0, 426, 470), Screen(frame).copy(0, 0, 426, 470));
+}
+
+TEST_F(MainFrameTest, ClickTable) {
+    struct Case {
+        int x, y;
+        const char* command; // nullptr: nothing
+    };
+    const Case cases[] = {
+        {426, 18, "Install"},     {607, 44, "Install"},          {608, 30, nullptr},
+        {500, 45, nullptr},       {500, 46, "Uninstall"},        {500, 80, "Run Demos"},
+        {500, 100, "Explore CD"}, {500, 130, "Install DirectX"}, {500, 168, nullptr},
+        {425, 30, nullptr},       {100, 100, nullptr},
+    };
+    ASSERT_TRUE(StartMenu());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "release at (" << c.x << ", " << c.y << ")");
+        frame->commands.clear();
+        Click(c.x, c.y);
+        if (c.command) {
+            ASSERT_EQ(frame->commands.size(), 1u);
+            EXPECT_EQ(frame->commands[0], c.command);
+        } else {
+            EXPECT_TRUE(frame->commands.empty());
+        }
+        EXPECT_TRUE(frame->IsWindowAlive());
+    }
+    // Only the release counts: pressed elsewhere, released on Install.
+    frame->commands.clear();
+    QTest::mousePress(frame, Qt::LeftButton, {}, At(100, 300));
+    QTest::mouseRelease(frame, Qt::LeftButton, {}, At(430, 20));
+    EXPECT_EQ(frame->commands, std::vector<std::string>{"Install"});
+}
+
+TEST_F(MainFrameTest, ExitClosesTheWindow) {
+    ASSERT_TRUE(StartMenu());
+    Click(500, 167);
+    EXPECT_TRUE(frame->commands.empty());
+    EXPECT_FALSE(frame->IsWindowAlive());
+    EXPECT_FALSE(frame->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frame.isNull(); }));
+}
+
+TEST_F(MainFrameTest, BusyCommandShowsTheDarkPictureAndThePreviousHighlightReturns) {
+    struct Case {
+        int x, y;
+        bool busy;
+    };
+    const Case cases[] = {
+        {500, 30, true}, {500, 80, true}, {500, 130, true}, {500, 50, false}, {500, 100, false}};
+    ASSERT_TRUE(StartMenu());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "release at (" << c.x << ", " << c.y << ")");
+        Move(500, 100); // Explore CD lit
+        ASSERT_EQ(frame->m_nHover, 3);
+        bool sawBusy = false;
+        QImage during;
+        int hoverDuring = -1;
+        frame->whileRunning = [&] {
+            sawBusy = frame->m_bBusy;
+            if (!sawBusy)
+                return;
+            // The command's dialogs let paints through: the dark picture shows.
+            const int painted = CMainFrame::s_nPaintCount;
+            QTest::qWaitFor([&] { return CMainFrame::s_nPaintCount > painted; });
+            during = Screen(frame);
+            // The mouse is ignored while busy.
+            Move(500, 150);
+            hoverDuring = frame->m_nHover;
+        };
+        // Released without a move, so the highlight stays where it was.
+        QTest::mouseRelease(frame, Qt::LeftButton, {}, At(c.x, c.y));
+        EXPECT_EQ(sawBusy, c.busy);
+        EXPECT_FALSE(frame->m_bBusy);
+        if (c.busy) {
+            EXPECT_EQ(during, Picture("DIB_MAINDARK256"));
+            EXPECT_EQ(hoverDuring, 3);
+        }
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Screen(frame) == Menu(3); }));
+        frame->whileRunning = nullptr;
+    }
+}
+
+TEST_F(MainFrameTest, ExploreCDOpensTheCurrentDirectory) {
+    FolderViews views;
+    QDir::setCurrent(QString::fromStdString(machine.Root().string()));
+    ASSERT_TRUE(StartMenu());
+    frame->callRealExploreCD = true;
+    Click(500, 100);
+    ASSERT_EQ(views.opened.size(), 1u);
+    EXPECT_EQ(QDir(views.opened[0].toLocalFile()).canonicalPath(),
+              QDir(QString::fromStdString(machine.Root().string())).canonicalPath());
+    EXPECT_FALSE(frame->m_bBusy);
+}
+
+TEST_F(MainFrameTest, AMenuPictureThatFailsToLoadEndsTheProgramWithAMessage) {
+    // Each picture in turn, missing or not a picture.
+    const char* const names[] = {"DIB_MAIN256",      "DIB_MAINDARK256", "DIB_INSTALL256",
+                                 "DIB_UNINSTALL256", "DIB_RUNDEMOS256", "DIB_EXPLORECD256",
+                                 "DIB_INSTALLDX256", "DIB_EXIT256"};
+    for (const char* name : names) {
+        for (bool corrupt : {false, true}) {
+            SCOPED_TRACE(testing::Message() << name << (corrupt ? " corrupt" : " missing"));
+            CMainFrame::s_nPaintCount = 0;
+            platform::ClearResourceOverrides();
+            platform::OverrideResource(
+                "DIBBMP", name,
+                corrupt ? std::optional(std::vector<std::uint8_t>{'B', 'M', 1, 2, 3})
+                        : std::nullopt);
+            ASSERT_TRUE(Start());
+            MessageBoxAnswer answer;
+            frame->OnTimer(1);
+            EXPECT_EQ(answer.seen, 1);
+            EXPECT_EQ(answer.text, "Failed to load image!\nShutting down.");
+            EXPECT_EQ(answer.title, "Error");
+            EXPECT_EQ(answer.icon, QMessageBox::Critical);
+            EXPECT_FALSE(frame->IsWindowAlive());
+            EXPECT_FALSE(frame->m_bLoaded);
+            EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return frame.isNull(); }));
+        }
+    }
+}
+
+class InstallAppTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CMainFrame::s_nPaintCount = 0;
+        platform::ClearResourceOverrides();
+    }
+    void TearDown() override {
+        if (app.m_pMainWnd)
+            delete app.m_pMainWnd;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        platform::ClearResourceOverrides();
+    }
+    TempMachine machine;
+    CInstallApp app;
+};
+
+TEST_F(InstallAppTest, StartsCentredWithTheSplashAndTheIcon) {
+    ASSERT_TRUE(app.InitInstance());
+    EXPECT_EQ(app.RegistryKey(), "Drevik");
+    EXPECT_EQ(app.ProfileName(), "Velmora Install");
+    CFrameWnd* wnd = app.m_pMainWnd;
+    ASSERT_NE(wnd, nullptr);
+    EXPECT_NE(dynamic_cast<CMainFrame*>(wnd), nullptr);
+    EXPECT_TRUE(wnd->isVisible());
+    EXPECT_EQ(wnd->windowTitle(), "Velmora Install");
+    EXPECT_EQ(wnd->frameGeometry().size(), QSize(640, 480));
+    EXPECT_TRUE(wnd->windowFlags() & Qt::FramelessWindowHint) << "no caption";
+    const QRect work = wnd->screen()->availableGeometry();
+    EXPECT_EQ(wnd->pos(), CenterInWorkArea(QRect(0, 0, 640, 480), work).topLeft());
+    EXPECT_EQ(wnd->cursor().shape(), Qt::ArrowCursor);
+    const QIcon icon = wnd->windowIcon();
+    ASSERT_FALSE(icon.isNull());
+    EXPECT_TRUE(icon.availableSizes().contains(QSize(32, 32)));
+    EXPECT_TRUE(icon.availableSizes().contains(QSize(16, 16)));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return CMainFrame::s_nPaintCount >= 1; }));
+    EXPECT_EQ(Screen(wnd), Picture("DIB_SPLASH256"));
+}
+
+TEST_F(InstallAppTest, WithoutTheSplashNothingIsShown) {
+    platform::OverrideResource("DIBBMP", "DIB_SPLASH256", std::nullopt);
+    MessageBoxAnswer answer;
+    EXPECT_FALSE(app.InitInstance());
+    EXPECT_EQ(app.m_pMainWnd, nullptr);
+    QTest::qWait(30);
+    EXPECT_EQ(answer.seen, 0);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(w->isVisible()) << w->metaObject()->className();
+}
+
+TEST_F(InstallAppTest, TheProgramEndsWithCodeZeroWhenExitIsClicked) {
+    ASSERT_TRUE(app.InitInstance());
+    QPointer<CFrameWnd> wnd = app.m_pMainWnd;
+    // Once the menu is up, a person clicks Exit.
+    QTimer clicker;
+    QObject::connect(&clicker, &QTimer::timeout, [&] {
+        if (wnd && CMainFrame::s_nPaintCount >= 2) {
+            clicker.stop();
+            QTest::mouseClick(wnd, Qt::LeftButton, {}, At(500, 160));
+        }
+    });
+    clicker.start(20);
+    QTimer guard; // a broken program must not hang the tests
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    guard.start(15000);
+    EXPECT_EQ(app.Run(), 0);
+    EXPECT_TRUE(wnd.isNull()) << "the framework deleted the window";
+    EXPECT_EQ(app.m_pMainWnd, nullptr);
+    QApplication::setQuitOnLastWindowClosed(true);
+}
+
+} // namespace
+
+#include "CMainFrame_test.moc"
+
+namespace {
+
+TEST_F(MainFrameTest, RunDemosWarnsOverTheDarkPictureAndOpensTheDemosFolder) {
+    const std::filesystem::path cd = machine.MapDrive('D', "cdrom", "cd");
+    std::filesystem::create_directories(cd / "bin");
+    std::filesystem::current_path(cd);
+    ASSERT_TRUE(StartMenu());
+    frame->callRealDirectXCommands = true;
+    FolderViews views;
+    // The screen as it stands while the warning is up, then the answer.
+    QImage whileWarning;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        if (whileWarning.isNull() && QApplication::activeModalWidget())
+            whileWarning = Screen(frame);
+    });
+    look.start(5);
+    MessageBoxAnswer answer;
+    answer.timer.setInterval(200);
+    Move(500, 80);
+    Click(500, 80);
+    EXPECT_EQ(frame->commands, std::vector<std::string>{"Run Demos"});
+    EXPECT_EQ(answer.text, "DirectX is not installed on your system!\nPlease run install.");
+    EXPECT_EQ(answer.title, "Warning");
+    EXPECT_EQ(answer.icon, QMessageBox::Information);
+    EXPECT_EQ(whileWarning, Picture("DIB_MAINDARK256"));
+    ASSERT_EQ(views.opened.size(), 1u);
+    EXPECT_EQ(views.opened[0].toLocalFile().toStdString(), (cd / "bin").string());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Screen(frame) == Menu(2); }));
+}
+
+TEST_F(MainFrameTest, InstallDirectXWithoutTheSetupLibrarySaysSoAndGoesOn) {
+    ASSERT_TRUE(StartMenu());
+    frame->callRealDirectXCommands = true;
+    platform::OverrideModuleFileName(machine.DriveC() / "setup");
+    MessageBoxAnswer answer;
+    Move(500, 130);
+    Click(500, 130);
+    platform::OverrideModuleFileName({});
+    EXPECT_EQ(answer.seen, 1);
+    EXPECT_EQ(answer.title, "Error");
+    EXPECT_TRUE(answer.text.startsWith("The DirectX setup could not be started."))
+        << answer.text.toStdString();
+    EXPECT_TRUE(frame->IsWindowAlive());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Screen(frame) == Menu(4); }));
+}
+
+} // namespace

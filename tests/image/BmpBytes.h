@@ -1,0 +1,39 @@
+#pragma once
+
+// Builds BMP data field by field for tests, so each test can state the one
+// field it gets wrong.
+
+#include "platform/DibSection.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct BmpBytes {
+    // File header.
+    std::uint16_t type = 0x4D42;
+    std::int64_t fileSize = -1; // -1: the real size
+    std::int64_t offBits = -1;  // -1: right after the colour table
+    // Info header (or, with core, the core header's fields).
+    bool core = false;
+    std::uint32_t headerSize = 0; // 0: 40, or 12 for core
+    std::int32_t width = 4;
+    std::int32_t height = 2;
+    std::uint16_t bitCount = 8;
+    std::uint32_t compression = 0;
+    std::uint32_t clrUsed = 0;
+    std::vector<std::uint32_t> masks; // written after the header when not empty
+    std::vector<win::RGBQUAD> colours;
+    std::vector<std::uint8_t> pixels;
+
+    std::vector<std::uint8_t> Build() const;
+
+    // A greyscale ramp (entry i is i, i, i) of n entries.
+    static std::vector<win::RGBQUAD> GreyRamp(int n);
+    // Pixel rows with stride padding, each row's bytes given.
+    static std::vector<std::uint8_t> Rows(const std::vector<std::vector<std::uint8_t>>& rows,
+                                          std::size_t stride);
+};
+
+std::uint32_t ReadU32At(const std::vector<std::uint8_t>& bytes, std::size_t offset);
+void WriteU32At(std::vector<std::uint8_t>& bytes, std::size_t offset, std::uint32_t value);
