@@ -1,5 +1,6 @@
 #include "app/CMainFrame.h"
 
+#include "app/InstallCommand.h"
 #include "directx/DirectXCommands.h"
 #include "image/COstrelDib.h"
 #include "platform/DeviceContext.h"
@@ -183,7 +184,7 @@ void CMainFrame::OnExploreCD() {
 // The commands that follow are built with the install wizard, the DirectX
 // support and the uninstaller; until then a click on them changes nothing
 // but the busy picture around them.
-void CMainFrame::OnInstall() {}
+void CMainFrame::OnInstall() { RunInstallCommand(this); }
 void CMainFrame::OnUninstall() {}
 void CMainFrame::OnRunDemos() {
     RunDemos(this);

@@ -133,6 +133,12 @@ bool ModalDriver::WaitDone() {
 }
 
 void ModalDriver::Poll() {
+    if (m_gaveUp) {
+        // Once a step failed, every window that still comes up is closed,
+        // so the code under test always returns.
+        CloseModalWindows();
+        return;
+    }
     if (m_steps.empty())
         return;
     if (m_waitingSince == 0)
@@ -171,17 +177,15 @@ void ModalDriver::Poll() {
 void ModalDriver::GiveUp(const std::string& why) {
     ADD_FAILURE() << "ModalDriver: " << why;
     m_steps.clear();
-    // Close whatever is open so the code under test returns.
-    QTimer::singleShot(0, [] {
-        for (int i = 0; i < 10; ++i) {
-            QWidget* top = QApplication::activeModalWidget();
-            if (!top)
-                return;
-            if (auto* dialog = qobject_cast<QDialog*>(top))
-                dialog->done(QDialog::Rejected);
-            else
-                top->close();
-            QCoreApplication::processEvents();
-        }
-    });
+    m_gaveUp = true;
+}
+
+void ModalDriver::CloseModalWindows() {
+    QWidget* top = QApplication::activeModalWidget();
+    if (!top)
+        return;
+    if (auto* dialog = qobject_cast<QDialog*>(top))
+        dialog->done(QDialog::Rejected);
+    else
+        top->close();
 }

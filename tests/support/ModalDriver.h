@@ -71,6 +71,8 @@ public:
 private:
     void Poll();
     void GiveUp(const std::string& why);
+    static void CloseModalWindows();
+    bool m_gaveUp = false;
 
     std::deque<std::unique_ptr<Step>> m_steps;
     std::unique_ptr<QTimer> m_timer;

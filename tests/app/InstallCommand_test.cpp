@@ -1,0 +1,213 @@
+// The Install command from the wizard to the record, over the real sample
+// CD, answered as a person would.
+#include "app/InstallCommand.h"
+#include "engine/InstallRecord.h"
+#include "platform/CPropertySheet.h"
+#include "platform/FileSystem.h"
+#include "platform/WinApp.h"
+#include "tests/support/ModalDriver.h"
+#include "tests/support/TempMachine.h"
+
+#include <QCheckBox>
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Every file and directory beneath `root`, as relative paths, without the
+// names that begin with a dot (the installation never copies those).
+std::set<std::string> TreeOf(const fs::path& root) {
+    std::set<std::string> names;
+    if (!fs::exists(root))
+        return names;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();
+         ++it) {
+        if (it->path().filename().string()[0] == '.') {
+            if (it->is_directory())
+                it.disable_recursion_pending();
+            continue;
+        }
+        names.insert(fs::relative(it->path(), root).string());
+    }
+    return names;
+}
+
+class InstallCommandTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        cd = fs::path(VELMORA_CD_DIR);
+        machine.AddDriveTableLine("D: cdrom " + cd.string());
+        platform::OverrideModuleFileName(cd / "setup");
+        app.SetRegistryKey("Drevik");
+    }
+    void TearDown() override { platform::OverrideModuleFileName({}); }
+
+    // A DirectX the demos accept: the CD's own d3drm.dll in the system directory.
+    void InstallCurrentDirectX() {
+        fs::copy_file(cd / "DirectX" / "d3drm.dll", System() / "d3drm.dll");
+    }
+    fs::path C() const { return machine.DriveC(); }
+    fs::path System() const { return C() / "Windows" / "System"; }
+    fs::path Programs() const { return C() / "Windows" / "Start Menu" / "Programs"; }
+    std::string Setting(const char* entry) { return app.GetProfileString("Locations", entry); }
+
+    TempMachine machine;
+    CWinApp app{"Velmora Install"};
+    fs::path cd;
+};
+
+TEST_F(InstallCommandTest, FinishWithTheDefaultsInstallsThenTellsThenRecords) {
+    InstallCurrentDirectX();
+    app.WriteProfileString("Locations", "Install", "C:\\Earlier");
+    ModalDriver driver;
+    SeenWindow done;
+    std::string installWhileShown, shortcutsWhileShown;
+    driver.Expect("Destination Directory").Press(ID_WIZNEXT);
+    driver.Expect("Start Menu Folder")
+        .Do([](QWidget* w) { EXPECT_EQ(FindButtonByText(w, "Next >"), nullptr); })
+        .Press(ID_WIZFINISH);
+    driver.Expect("Message")
+        .Read(&done)
+        .Do([&](QWidget*) {
+            installWhileShown = Setting("Install");
+            shortcutsWhileShown = Setting("Shortcuts");
+        })
+        .Press("OK");
+    RunInstallCommand(nullptr);
+    ASSERT_TRUE(driver.Done()) << driver.Pending();
+
+    EXPECT_EQ(done.text, "Velmora is now installed.");
+    EXPECT_EQ(done.icon, QMessageBox::Information);
+    EXPECT_EQ(installWhileShown, "C:\\Earlier") << "the settings come after the message";
+    EXPECT_EQ(shortcutsWhileShown, "");
+
+    EXPECT_EQ(TreeOf(C() / "Velmora" / "bin"), TreeOf(cd / "bin"));
+    EXPECT_EQ(TreeOf(C() / "Velmora" / "src"), TreeOf(cd / "src"));
+    const std::set<std::string> links = {"BOUNCE.lnk", "terrain.lnk", "Tunnel.lnk", "viewe.lnk"};
+    EXPECT_EQ(TreeOf(Programs() / "Velmora"), links);
+
+    EXPECT_EQ(Setting("Install"), "C:\\Velmora");
+    EXPECT_EQ(Setting("Shortcuts"), "C:\\Windows\\Start Menu\\Programs\\Velmora");
+
+    auto record = InstallRecord::Load();
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->installDir, "C:\\Velmora");
+    EXPECT_EQ(record->shortcutsFolder, "C:\\Windows\\Start Menu\\Programs\\Velmora");
+    EXPECT_TRUE(record->createdShortcutsFolder);
+    EXPECT_EQ(record->directories.front(), "C:\\Velmora");
+    size_t installedFiles = 0;
+    for (const auto& name : TreeOf(C() / "Velmora"))
+        installedFiles += fs::is_regular_file(C() / "Velmora" / name);
+    EXPECT_EQ(record->files.size(), installedFiles);
+    EXPECT_EQ(record->shortcuts.size(), links.size());
+}
+
+TEST_F(InstallCommandTest, CancelOnEitherPageLeavesNothingBehind) {
+    InstallCurrentDirectX();
+    for (int page = 0; page < 2; ++page) {
+        SCOPED_TRACE(page);
+        ModalDriver driver;
+        if (page == 0) {
+            driver.Expect("Destination Directory").Press("Cancel");
+        } else {
+            driver.Expect("Destination Directory").Press(ID_WIZNEXT);
+            driver.Expect("Start Menu Folder").Press("Cancel");
+        }
+        RunInstallCommand(nullptr);
+        ASSERT_TRUE(driver.Done()) << driver.Pending();
+        EXPECT_FALSE(fs::exists(C() / "Velmora"));
+        EXPECT_FALSE(fs::exists(Programs() / "Velmora"));
+        EXPECT_EQ(Setting("Install"), "");
+        EXPECT_EQ(Setting("Shortcuts"), "");
+        EXPECT_FALSE(InstallRecord::Load());
+    }
+}
+
+TEST_F(InstallCommandTest, AFailingCopySaysSoAndRecordsNothing) {
+    InstallCurrentDirectX();
+    WriteFile(C() / "Velmora" / "bin" / "Terrain" / "terrain.exe", 3);
+    ASSERT_TRUE(win::SetFileAttributes("C:\\Velmora\\bin\\Terrain\\terrain.exe",
+                                       win::FILE_ATTRIBUTE_READONLY));
+    ModalDriver driver;
+    SeenWindow system, failed;
+    driver.Expect("Destination Directory").Press(ID_WIZNEXT);
+    driver.Expect("Start Menu Folder").Press(ID_WIZFINISH);
+    driver.Expect("Error").Read(&system).Press("OK");
+    driver.Expect("Error").Read(&failed).Press("OK");
+    RunInstallCommand(nullptr);
+    ASSERT_TRUE(driver.Done()) << driver.Pending();
+    EXPECT_EQ(system.text, "Access is denied.");
+    EXPECT_EQ(failed.text, "Failed to install Velmora!");
+    EXPECT_EQ(failed.icon, QMessageBox::Critical);
+    EXPECT_FALSE(fs::exists(Programs() / "Velmora"));
+    EXPECT_EQ(Setting("Install"), "");
+    EXPECT_FALSE(InstallRecord::Load());
+}
+
+TEST_F(InstallCommandTest, ASecondInstallationElsewhereTakesOverTheSettingsAndTheRecord) {
+    InstallCurrentDirectX();
+    for (const char* where : {"C:\\Velmora", "C:\\Velmora Two"}) {
+        ModalDriver driver;
+        driver.Expect("Destination Directory").Press("Change Directory...");
+        driver.Expect("Choose Directory").Type(1001, where).Press(win::IDOK);
+        driver.Expect("Destination Directory").Press(ID_WIZNEXT);
+        driver.Expect("Start Menu Folder").Type(1003, where + 3).Press(ID_WIZFINISH);
+        driver.Expect("Message").Press("OK");
+        RunInstallCommand(nullptr);
+        ASSERT_TRUE(driver.Done()) << driver.Pending();
+    }
+    EXPECT_EQ(Setting("Install"), "C:\\Velmora Two");
+    EXPECT_EQ(Setting("Shortcuts"), "C:\\Windows\\Start Menu\\Programs\\Velmora Two");
+    EXPECT_EQ(InstallRecord::Load()->installDir, "C:\\Velmora Two");
+    EXPECT_TRUE(fs::exists(C() / "Velmora" / "bin" / "Terrain" / "terrain.exe"))
+        << "the first files stay";
+    EXPECT_TRUE(fs::exists(C() / "Velmora Two" / "bin" / "Terrain" / "terrain.exe"));
+    EXPECT_TRUE(fs::exists(Programs() / "Velmora" / "BOUNCE.lnk"));
+}
+
+TEST_F(InstallCommandTest, AnOlderDirectXAddsAPageThatInstallsIt) {
+    struct Case {
+        const char* what;
+        bool ticked;
+    } cases[] = {{"left ticked", true}, {"unticked", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(System() / "d3drm.dll");
+        ModalDriver driver;
+        SeenWindow directX, done;
+        bool enabled = false, tickedAtFirst = false;
+        std::string message;
+        driver.Expect("Destination Directory").Press(ID_WIZNEXT);
+        driver.Expect("Start Menu Folder")
+            .Do([](QWidget* w) { EXPECT_EQ(FindButtonByText(w, "Finish"), nullptr); })
+            .Press(ID_WIZNEXT);
+        driver.Expect("Direct3D")
+            .Do([&](QWidget* w) {
+                for (auto* box : w->findChildren<QCheckBox*>()) {
+                    enabled = box->isEnabled();
+                    tickedAtFirst = box->isChecked();
+                }
+            })
+            .Check(1004, c.ticked)
+            .Press(ID_WIZFINISH);
+        if (c.ticked)
+            driver.Expect("Message").Read(&directX).Press("OK");
+        driver.Expect("Message").Read(&done).Press("OK");
+        RunInstallCommand(nullptr);
+        ASSERT_TRUE(driver.Done()) << driver.Pending();
+        EXPECT_TRUE(enabled);
+        EXPECT_TRUE(tickedAtFirst);
+        EXPECT_EQ(done.text, "Velmora is now installed.");
+        if (c.ticked) {
+            EXPECT_EQ(directX.text, "DirectX has been installed.");
+            EXPECT_TRUE(fs::exists(System() / "d3drm.dll"));
+        } else {
+            EXPECT_FALSE(fs::exists(System() / "d3drm.dll"));
+        }
+    }
+}
+
+} // namespace
