@@ -6,11 +6,11 @@
 #include "platform/MachineDirectory.h"
 #include "platform/WindowsPath.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
-#include <algorithm>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -33,7 +33,9 @@ std::mutex g_freeMutex;
 std::optional<std::uint64_t> g_freeOverride[26];
 } // namespace
 
-std::uint64_t DirectorySearchCount() { return g_searchCount.load(std::memory_order_relaxed); }
+std::uint64_t DirectorySearchCount() {
+    return g_searchCount.load(std::memory_order_relaxed);
+}
 
 void OverrideDiskFreeBytes(char letter, std::optional<std::uint64_t> bytes) {
     const int i = std::toupper(static_cast<unsigned char>(letter)) - 'A';
@@ -263,6 +265,7 @@ BOOL CreateDirectory(std::string_view path) {
         return Fail(ERROR_PATH_NOT_FOUND);
     if (::mkdir(p->host.c_str(), 0777) != 0)
         return FailWithErrno(errno, true);
+    platform::NoteEntryCreated(p->host.parent_path(), p->host.filename().string());
     SetLastError(ERROR_SUCCESS);
     return TRUE;
 }
@@ -422,6 +425,7 @@ BOOL CopyFile(std::string_view source, std::string_view target, BOOL failIfExist
         ::unlink(temp.c_str());
         return FailWithErrno(err, true);
     }
+    platform::NoteEntryCreated(dir, to->host.filename().string());
     SetLastError(ERROR_SUCCESS);
     return TRUE;
 }

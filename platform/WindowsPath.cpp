@@ -11,6 +11,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -61,20 +62,65 @@ std::optional<std::string> CurrentWindowsDirectory() {
     return ToWindowsPath(cwd);
 }
 
-// Finds an entry of `dir` whose name equals `name` without regard to case.
-std::optional<std::string> FindIgnoringCase(const fs::path& dir, const std::string& name) {
-    DIR* d = ::opendir(dir.c_str());
-    if (!d)
-        return std::nullopt;
-    std::optional<std::string> found;
-    while (dirent* e = ::readdir(d)) {
-        if (NamesEqualIgnoringCase(e->d_name, name)) {
-            found = e->d_name;
-            break;
-        }
+// A name as it compares without regard to case.
+std::string FoldCase(std::string_view name) {
+    if (std::none_of(name.begin(), name.end(), [](char c) { return (unsigned char)c >= 0x80; })) {
+        std::string folded(name);
+        std::transform(folded.begin(), folded.end(), folded.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        return folded;
     }
-    ::closedir(d);
-    return found;
+    return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()))
+        .toCaseFolded()
+        .toStdString();
+}
+
+// The names of the directory looked in last, by their case-folded form. A
+// copy of many files into one directory asks for each new name whether a
+// name differing only in case is there; reading the whole directory for each
+// would make the copy quadratic in the directory's size. The index holds
+// while the directory (device, inode) is unchanged (modification time), and
+// entries this program creates there are added to it as they are made.
+struct NameIndex {
+    fs::path dir;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    struct timespec mtime {};
+    std::unordered_map<std::string, std::string> names;
+    bool valid = false;
+
+    bool Matches(const fs::path& d, const struct stat& st) const {
+        return valid && dir == d && dev == st.st_dev && ino == st.st_ino &&
+               mtime.tv_sec == st.st_mtim.tv_sec && mtime.tv_nsec == st.st_mtim.tv_nsec;
+    }
+};
+thread_local NameIndex t_names;
+
+// Finds an entry of `dir` whose name equals `name` without regard to case
+// (the first in the directory's own order when several do).
+std::optional<std::string> FindIgnoringCase(const fs::path& dir, const std::string& name) {
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) != 0)
+        return std::nullopt;
+    if (!t_names.Matches(dir, st)) {
+        t_names.valid = false;
+        t_names.names.clear();
+        DIR* d = ::opendir(dir.c_str());
+        if (!d)
+            return std::nullopt;
+        while (dirent* e = ::readdir(d))
+            t_names.names.emplace(FoldCase(e->d_name), e->d_name);
+        ::closedir(d);
+        t_names.dir = dir;
+        t_names.dev = st.st_dev;
+        t_names.ino = st.st_ino;
+        t_names.mtime = st.st_mtim;
+        t_names.valid = true;
+    }
+    auto it = t_names.names.find(FoldCase(name));
+    if (it == t_names.names.end())
+        return std::nullopt;
+    return it->second;
 }
 
 // The directories of the last few look-ups. A copy of many files looks up
@@ -111,15 +157,17 @@ const ResolvedDirectory* RecentDirectory(char letter, const fs::path& driveRoot,
     return nullptr;
 }
 
-void RememberDirectory(char letter, const fs::path& driveRoot, const std::vector<std::string>& components,
-                       size_t count, const fs::path& host, const struct stat& st, bool linkSeen) {
+void RememberDirectory(char letter, const fs::path& driveRoot,
+                       const std::vector<std::string>& components, size_t count,
+                       const fs::path& host, const struct stat& st, bool linkSeen) {
     for (size_t i = 0; i < count; ++i)
         if (components[i].find_first_of("*?") != std::string::npos)
             return;
     ResolvedDirectory& d = t_recent[t_nextRecent++ % t_recent.size()];
     d.letter = letter;
     d.driveRoot = driveRoot;
-    d.components.assign(components.begin(), components.begin() + static_cast<std::ptrdiff_t>(count));
+    d.components.assign(components.begin(),
+                        components.begin() + static_cast<std::ptrdiff_t>(count));
     d.host = host;
     d.device = st.st_dev;
     d.inode = st.st_ino;
@@ -134,6 +182,18 @@ bool Inside(const std::string& path, const std::string& root) {
 }
 
 } // namespace
+
+void NoteEntryCreated(const fs::path& dir, const std::string& name) {
+    if (!t_names.valid || t_names.dir != dir)
+        return;
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) != 0 || st.st_dev != t_names.dev || st.st_ino != t_names.ino) {
+        t_names.valid = false;
+        return;
+    }
+    t_names.mtime = st.st_mtim;
+    t_names.names.emplace(FoldCase(name), name);
+}
 
 bool NamesEqualIgnoringCase(std::string_view a, std::string_view b) {
     bool ascii = true;
@@ -322,7 +382,8 @@ std::optional<HostPath> ResolvePath(std::string_view windowsPath, Wildcards wild
     bool linkSeen = false;
     size_t first = 0;
     const size_t parentCount = components.empty() ? 0 : components.size() - 1;
-    if (const ResolvedDirectory* known = RecentDirectory(drive->letter, drive->root, components, parentCount)) {
+    if (const ResolvedDirectory* known =
+            RecentDirectory(drive->letter, drive->root, components, parentCount)) {
         host = known->host;
         linkSeen = known->linkSeen;
         first = parentCount;
@@ -350,7 +411,8 @@ std::optional<HostPath> ResolvePath(std::string_view windowsPath, Wildcards wild
             missing = true;
         }
         if (i + 1 == parentCount && !missing && parentCount > 0 && S_ISDIR(st.st_mode))
-            RememberDirectory(drive->letter, drive->root, components, parentCount, host, st, linkSeen);
+            RememberDirectory(drive->letter, drive->root, components, parentCount, host, st,
+                              linkSeen);
     }
 
     if (drive->root != "/" && linkSeen) {

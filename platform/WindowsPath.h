@@ -34,6 +34,10 @@ std::optional<std::string> ToWindowsPath(const std::filesystem::path& hostPath);
 // Whether a single name is one Windows would accept for a file or directory.
 bool IsValidWindowsName(std::string_view name, bool allowWildcards = false);
 
+// Tells the look-up that this program made an entry `name` in the host
+// directory `dir`, so the directory need not be read again to find it.
+void NoteEntryCreated(const std::filesystem::path& dir, const std::string& name);
+
 // Case-insensitive comparison of names as Windows makes it.
 bool NamesEqualIgnoringCase(std::string_view a, std::string_view b);
 

@@ -17,21 +17,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Every file and directory beneath `root`, as relative paths, without the
-// names that begin with a dot (the installation never copies those).
-std::set<std::string> TreeOf(const fs::path& root) {
+// The names of a folder's visible entries.
+std::set<std::string> NamesIn(const fs::path& root) {
     std::set<std::string> names;
-    if (!fs::exists(root))
-        return names;
-    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();
-         ++it) {
-        if (it->path().filename().string()[0] == '.') {
-            if (it->is_directory())
-                it.disable_recursion_pending();
-            continue;
-        }
-        names.insert(fs::relative(it->path(), root).string());
-    }
+    for (const auto& [name, contents] : Layout(root))
+        names.insert(name);
     return names;
 }
 
@@ -84,10 +74,10 @@ TEST_F(InstallCommandTest, FinishWithTheDefaultsInstallsThenTellsThenRecords) {
     EXPECT_EQ(installWhileShown, "C:\\Earlier") << "the settings come after the message";
     EXPECT_EQ(shortcutsWhileShown, "");
 
-    EXPECT_EQ(TreeOf(C() / "Velmora" / "bin"), TreeOf(cd / "bin"));
-    EXPECT_EQ(TreeOf(C() / "Velmora" / "src"), TreeOf(cd / "src"));
+    EXPECT_EQ(Layout(C() / "Velmora" / "bin"), Layout(cd / "bin"));
+    EXPECT_EQ(Layout(C() / "Velmora" / "src"), Layout(cd / "src"));
     const std::set<std::string> links = {"BOUNCE.lnk", "terrain.lnk", "Tunnel.lnk", "viewe.lnk"};
-    EXPECT_EQ(TreeOf(Programs() / "Velmora"), links);
+    EXPECT_EQ(NamesIn(Programs() / "Velmora"), links);
 
     EXPECT_EQ(Setting("Install"), "C:\\Velmora");
     EXPECT_EQ(Setting("Shortcuts"), "C:\\Windows\\Start Menu\\Programs\\Velmora");
@@ -99,7 +89,7 @@ TEST_F(InstallCommandTest, FinishWithTheDefaultsInstallsThenTellsThenRecords) {
     EXPECT_TRUE(record->createdShortcutsFolder);
     EXPECT_EQ(record->directories.front(), "C:\\Velmora");
     size_t installedFiles = 0;
-    for (const auto& name : TreeOf(C() / "Velmora"))
+    for (const auto& name : NamesIn(C() / "Velmora"))
         installedFiles += fs::is_regular_file(C() / "Velmora" / name);
     EXPECT_EQ(record->files.size(), installedFiles);
     EXPECT_EQ(record->shortcuts.size(), links.size());

@@ -18,22 +18,6 @@ using ::testing::ElementsAreArray;
 
 namespace {
 
-// Every file and directory beneath a host folder, relative, dot-names left out.
-std::map<std::string, std::string> Layout(const fs::path& root) {
-    std::map<std::string, std::string> out;
-    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();
-         ++it) {
-        if (it->path().filename().string()[0] == '.') {
-            if (it->is_directory())
-                it.disable_recursion_pending();
-            continue;
-        }
-        std::string rel = fs::relative(it->path(), root).string();
-        out[rel] = it->is_directory() ? std::string("<dir>") : ReadFile(it->path());
-    }
-    return out;
-}
-
 // The status lines a copy of `tree` must show, in the order the file system
 // lists the entries: every directory as its copy begins, except the three
 // names that are parts of a demo.

@@ -71,3 +71,20 @@ std::string ReadFile(const fs::path& path) {
     s << in.rdbuf();
     return s.str();
 }
+
+std::map<std::string, std::string> Layout(const fs::path& root) {
+    std::map<std::string, std::string> out;
+    if (!fs::exists(root))
+        return out;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();
+         ++it) {
+        if (it->path().filename().string()[0] == '.') {
+            if (it->is_directory())
+                it.disable_recursion_pending();
+            continue;
+        }
+        std::string rel = fs::relative(it->path(), root).string();
+        out[rel] = it->is_directory() ? std::string("<dir>") : ReadFile(it->path());
+    }
+    return out;
+}

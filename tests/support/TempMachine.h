@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -35,3 +36,8 @@ private:
 // Writes a file with `bytes` bytes of content, making its folder.
 void WriteFile(const std::filesystem::path& path, std::size_t bytes = 0, char fill = 'x');
 std::string ReadFile(const std::filesystem::path& path);
+
+// Every file and directory beneath a host folder by relative path, with a
+// file's contents and "<dir>" for a directory; names beginning with a dot,
+// and everything beneath them, are left out, as the installation leaves them.
+std::map<std::string, std::string> Layout(const std::filesystem::path& root);
