@@ -1,9 +1,11 @@
 #include "platform/DriveTable.h"
+#include "platform/FileSystem.h"
 #include "platform/LastError.h"
 #include "platform/WindowsPath.h"
 #include "tests/support/TempMachine.h"
 
 #include <gtest/gtest.h>
+#include <set>
 
 namespace fs = std::filesystem;
 using platform::ResolvePath;
@@ -142,6 +144,33 @@ TEST(WindowsPatterns, MatchLikeFindFirstFile) {
     for (auto& c : cases)
         EXPECT_EQ(platform::MatchesPattern(c.name, c.pattern), c.match)
             << c.name << " " << c.pattern;
+}
+
+} // namespace
+
+namespace {
+
+TEST(WindowsPathNames, ANameMadeSinceTheLastLookIsFoundWhateverItsCase) {
+    TempMachine machine;
+    WriteFile(machine.DriveC() / "d" / "one.txt", 1);
+    // The first look reads the directory's names.
+    auto missing = platform::ResolvePath("C:\\d\\NEW.txt");
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(missing->host.filename(), "NEW.txt");
+    // Another program makes the file; the next look must see it.
+    WriteFile(machine.DriveC() / "d" / "new.TXT", 2);
+    auto found = platform::ResolvePath("C:\\d\\NEW.txt");
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->host.filename(), "new.TXT");
+    // Entries this program makes are found too, and never made twice.
+    ASSERT_TRUE(win::CopyFile("C:\\d\\one.txt", "C:\\d\\Copy.txt", FALSE));
+    ASSERT_TRUE(win::CopyFile("C:\\d\\one.txt", "C:\\d\\COPY.TXT", FALSE));
+    ASSERT_TRUE(win::CreateDirectory("C:\\d\\Sub"));
+    EXPECT_FALSE(win::CreateDirectory("C:\\d\\SUB"));
+    std::set<std::string> names;
+    for (auto& e : fs::directory_iterator(machine.DriveC() / "d"))
+        names.insert(e.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"one.txt", "new.TXT", "Copy.txt", "Sub"}));
 }
 
 } // namespace
