@@ -17,11 +17,11 @@ bool ForEachEntry(const std::string& directory,
 
 struct TreeVisitor {
     // A file in `directory`. False reports a failure.
-    std::function<bool(const std::string& directory, const win::FindData& file)> onFile;
+    std::function<bool(const std::string& directory, const win::FindData& file)> onFile{};
     // A subdirectory `path` about to be walked. False reports a failure.
-    std::function<bool(const std::string& path, const win::FindData& entry)> onEnterDirectory;
+    std::function<bool(const std::string& path, const win::FindData& entry)> onEnterDirectory{};
     // After the last entry of `directory` (the walked one included).
-    std::function<bool(const std::string& directory)> onLeaveDirectory;
+    std::function<bool(const std::string& directory)> onLeaveDirectory{};
 };
 
 // Walks a tree depth first: each subdirectory's whole subtree is finished

@@ -2,6 +2,7 @@
 
 #include "platform/DriveTable.h"
 #include "platform/LastError.h"
+#include "platform/LongWork.h"
 #include "platform/MachineDirectory.h"
 #include "platform/WindowsPath.h"
 
@@ -9,6 +10,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -303,6 +305,8 @@ namespace {
 
 // Copies all of `in` to `out`: a shared extent where the file system can
 // (reflink), else the kernel's own copy, else plain reads and writes.
+constexpr std::uint64_t kCopySlice = 16u << 20;
+
 int CopyContents(int in, int out, std::uint64_t size) {
     if (::ioctl(out, FICLONE, in) == 0)
         return 0;
@@ -311,7 +315,9 @@ int CopyContents(int in, int out, std::uint64_t size) {
     while (done < size) {
         ssize_t n = -1;
         if (kernelCopy) {
-            n = ::copy_file_range(in, nullptr, out, nullptr, size - done, 0);
+            // In slices, so a long copy lets the user interface move between them.
+            n = ::copy_file_range(in, nullptr, out, nullptr,
+                                  std::min<std::uint64_t>(size - done, kCopySlice), 0);
             if (n < 0 &&
                 (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL)) {
                 kernelCopy = false;
@@ -332,13 +338,15 @@ int CopyContents(int in, int out, std::uint64_t size) {
         if (n == 0)
             return EIO; // the source shrank while we copied it
         done += static_cast<std::uint64_t>(n);
+        platform::KeepResponsive();
     }
     return 0;
 }
 
 } // namespace
 
-BOOL CopyFile(std::string_view source, std::string_view target, BOOL failIfExists) {
+BOOL CopyFile(std::string_view source, std::string_view target, BOOL failIfExists,
+              std::optional<DWORD> attributes) {
     auto from = ResolvePath(source);
     if (!from)
         return FALSE;
@@ -385,14 +393,21 @@ BOOL CopyFile(std::string_view source, std::string_view target, BOOL failIfExist
         return FailWithErrno(err, true);
     }
     int err = CopyContents(in, out, static_cast<std::uint64_t>(src.st_size));
-    if (!err && ::fchmod(out, src.st_mode & 07777) != 0)
+    mode_t mode = src.st_mode & 07777;
+    if (attributes)
+        mode = (*attributes & FILE_ATTRIBUTE_READONLY) ? (mode & ~S_IWUSR) : (mode | S_IWUSR);
+    if (!err && ::fchmod(out, mode) != 0)
         err = errno;
     if (!err) {
         struct timespec times[2] = {src.st_atim, src.st_mtim};
         if (::futimens(out, times) != 0)
             err = errno;
     }
-    if (!err) {
+    if (!err && attributes) {
+        char value[32];
+        int n = std::snprintf(value, sizeof value, "0x%x", *attributes & kStoredAttributes);
+        ::fsetxattr(out, kAttributeStore, value, static_cast<size_t>(n), 0);
+    } else if (!err) {
         char value[32];
         ssize_t n = ::fgetxattr(in, kAttributeStore, value, sizeof value);
         if (n > 0)

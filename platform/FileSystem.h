@@ -77,7 +77,11 @@ BOOL DeleteFile(std::string_view path);
 // Copies a file's contents, attributes and modification time. The copy is
 // written under a temporary name beside the target and renamed over it only
 // when complete, so the real name never holds half a file.
-BOOL CopyFile(std::string_view source, std::string_view target, BOOL failIfExists);
+// With `attributes`, the copy takes those (as SetFileAttributes sets them)
+// before it takes its name, which saves a second look-up of the target for
+// copies of many files.
+BOOL CopyFile(std::string_view source, std::string_view target, BOOL failIfExists,
+              std::optional<DWORD> attributes = std::nullopt);
 
 DWORD GetFileAttributes(std::string_view path); // INVALID_FILE_ATTRIBUTES on failure
 BOOL SetFileAttributes(std::string_view path, DWORD attributes);

@@ -77,6 +77,55 @@ std::optional<std::string> FindIgnoringCase(const fs::path& dir, const std::stri
     return found;
 }
 
+// The directories of the last few look-ups. A copy of many files looks up
+// the same source and target directories again and again; a directory
+// found before is taken as it was while the same directory (device and
+// inode) is still at its host path, which costs one call instead of one per
+// component. Without wildcards only: a pattern is never remembered.
+struct ResolvedDirectory {
+    char letter = 0;
+    fs::path driveRoot;
+    std::vector<std::string> components;
+    fs::path host;
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool linkSeen = false;
+};
+thread_local std::array<ResolvedDirectory, 4> t_recent;
+thread_local size_t t_nextRecent = 0;
+
+const ResolvedDirectory* RecentDirectory(char letter, const fs::path& driveRoot,
+                                         const std::vector<std::string>& components, size_t count) {
+    if (count == 0)
+        return nullptr;
+    for (const ResolvedDirectory& d : t_recent) {
+        if (d.letter != letter || d.components.size() != count || d.driveRoot != driveRoot ||
+            !std::equal(d.components.begin(), d.components.end(), components.begin()))
+            continue;
+        struct stat st {};
+        if (::lstat(d.host.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_dev == d.device &&
+            st.st_ino == d.inode)
+            return &d;
+        return nullptr;
+    }
+    return nullptr;
+}
+
+void RememberDirectory(char letter, const fs::path& driveRoot, const std::vector<std::string>& components,
+                       size_t count, const fs::path& host, const struct stat& st, bool linkSeen) {
+    for (size_t i = 0; i < count; ++i)
+        if (components[i].find_first_of("*?") != std::string::npos)
+            return;
+    ResolvedDirectory& d = t_recent[t_nextRecent++ % t_recent.size()];
+    d.letter = letter;
+    d.driveRoot = driveRoot;
+    d.components.assign(components.begin(), components.begin() + static_cast<std::ptrdiff_t>(count));
+    d.host = host;
+    d.device = st.st_dev;
+    d.inode = st.st_ino;
+    d.linkSeen = linkSeen;
+}
+
 bool Inside(const std::string& path, const std::string& root) {
     if (root == "/")
         return true;
@@ -265,15 +314,24 @@ std::optional<HostPath> ResolvePath(std::string_view windowsPath, Wildcards wild
     }
 
     struct stat st {};
-    if (::stat(drive->root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    fs::path host = drive->root;
+    bool missing = false;
+    // Only a symbolic link below the drive's root can lead outside it: the
+    // names are checked and ".." was taken lexically. Without one the costly
+    // check of the real path is not needed (it matters for copies of many files).
+    bool linkSeen = false;
+    size_t first = 0;
+    const size_t parentCount = components.empty() ? 0 : components.size() - 1;
+    if (const ResolvedDirectory* known = RecentDirectory(drive->letter, drive->root, components, parentCount)) {
+        host = known->host;
+        linkSeen = known->linkSeen;
+        first = parentCount;
+    } else if (::stat(drive->root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
         bool media = drive->type == win::DRIVE_CDROM || drive->type == win::DRIVE_REMOVABLE;
         win::SetLastError(media ? win::ERROR_NOT_READY : win::ERROR_PATH_NOT_FOUND);
         return std::nullopt;
     }
-
-    fs::path host = drive->root;
-    bool missing = false;
-    for (size_t i = 0; i < components.size(); ++i) {
+    for (size_t i = first; i < components.size(); ++i) {
         const std::string& name = components[i];
         bool pattern = name.find_first_of("*?") != std::string::npos;
         if (missing || pattern) {
@@ -282,16 +340,20 @@ std::optional<HostPath> ResolvePath(std::string_view windowsPath, Wildcards wild
         }
         fs::path exact = host / name;
         if (::lstat(exact.c_str(), &st) == 0) {
+            linkSeen |= S_ISLNK(st.st_mode);
             host = std::move(exact);
         } else if (auto found = FindIgnoringCase(host, name)) {
             host /= *found;
+            linkSeen |= ::lstat(host.c_str(), &st) != 0 || S_ISLNK(st.st_mode);
         } else {
             host = std::move(exact);
             missing = true;
         }
+        if (i + 1 == parentCount && !missing && parentCount > 0 && S_ISDIR(st.st_mode))
+            RememberDirectory(drive->letter, drive->root, components, parentCount, host, st, linkSeen);
     }
 
-    if (drive->root != "/") {
+    if (drive->root != "/" && linkSeen) {
         std::error_code ec;
         fs::path root = fs::canonical(drive->root, ec);
         fs::path real = fs::weakly_canonical(host, ec);

@@ -15,4 +15,6 @@ set(VELMORA_RESOURCES
     # The dialog templates, and the pictures of the directory tree.
     SCRIPT DIALOGS ResourceScript.json
     BITMAP "#148" bitmaps/tree.bmp
+    AVI "#142" animations/copy.avi
+    AVI "#131" animations/delete.avi
 )

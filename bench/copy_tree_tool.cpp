@@ -1,0 +1,85 @@
+// Copies the trees of a CD the way the installer does, for timing against
+// `cp -r`. usage: copy_tree_tool dialog|engine CD-FOLDER WINDOWS-DESTINATION
+//   dialog: through the Copying dialog (status line, bar, animation)
+//   engine: the copy functions alone, without any window
+// The CD folder holds bin/ and src/; the destination is on a mapped drive.
+// Prints the milliseconds the copy itself took (for the dialog: its timer
+// message, with every status line, step and animation frame) on stdout,
+// as wall time and as the process's processor time.
+#include "engine/CCopying.h"
+#include "engine/CopyInstallation.h"
+#include "engine/FileSystemHelpers.h"
+#include "platform/FileSystem.h"
+#include "platform/LastError.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+
+namespace {
+double CpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+class TimedCopying : public CCopying {
+public:
+    long long workMs = 0;
+    double cpuMs = 0;
+
+protected:
+    void OnTimer(UINT_PTR id) override {
+        QElapsedTimer clock;
+        clock.start();
+        const double cpu = CpuMs();
+        CCopying::OnTimer(id);
+        workMs = clock.elapsed();
+        cpuMs = CpuMs() - cpu;
+    }
+};
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 4 || (std::strcmp(argv[1], "dialog") != 0 && std::strcmp(argv[1], "engine") != 0)) {
+        std::fprintf(stderr, "usage: copy_tree_tool dialog|engine CD-FOLDER WINDOWS-DESTINATION\n");
+        return 2;
+    }
+    platform::OverrideModuleFileName(std::filesystem::path(argv[2]) / "setup");
+    if (std::strcmp(argv[1], "engine") == 0) {
+        InstallRecord record;
+        QElapsedTimer clock;
+        clock.start();
+        const double cpu = CpuMs();
+        if (!CopyInstallation(GetProgramDirectory(), argv[3], {}, record)) {
+            std::fprintf(stderr, "%s", win::FormatMessage(win::GetLastError()).c_str());
+            return 1;
+        }
+        std::printf("%lld %.0f\n", static_cast<long long>(clock.elapsed()), CpuMs() - cpu);
+        return 0;
+    }
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    // A failure box would wait for a person: report it and answer it.
+    bool failed = false;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            std::fprintf(stderr, "%s\n", box->text().toStdString().c_str());
+            failed = true;
+            box->accept();
+        }
+    });
+    answer.start(50);
+    TimedCopying dialog;
+    dialog.m_strDestination = argv[3];
+    const bool ok = dialog.DoModal() == win::IDOK && !failed;
+    std::printf("%lld %.0f\n", dialog.workMs, dialog.cpuMs);
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,48 @@
+#include "engine/CCopying.h"
+
+#include "engine/CopyInstallation.h"
+#include "engine/FileSystemHelpers.h"
+#include "platform/LongWork.h"
+#include "platform/WaitCursor.h"
+
+CCopying::CCopying(QWidget* parent) : CDialog(IDD, parent) {}
+
+CCopying::~CCopying() = default;
+
+void CCopying::DoDataExchange(CDataExchange* pDX) {
+    DDX_Control(pDX, IDC_PROGRESS, m_ctlProgress);
+    DDX_Control(pDX, IDC_ANIMATE, m_ctlAnimate);
+    DDX_Text(pDX, IDC_STATUS, m_strStatus);
+}
+
+BOOL CCopying::OnInitDialog() {
+    CDialog::OnInitDialog();
+    m_ctlAnimate.Open(IDR_COPY_AVI);
+    // One step for every directory the copy will finish, so the bar is full
+    // exactly when the copy is done. The range is 16 bits wide.
+    m_ctlProgress.SetRange(0, static_cast<short>(CountCopySteps(GetProgramDirectory())));
+    m_ctlProgress.SetStep(1);
+    SetTimer(0, 100);
+    return TRUE;
+}
+
+void CCopying::OnTimer(UINT_PTR) {
+    KillTimer(0);
+    CWaitCursor wait;
+    platform::LongWork work;
+
+    CopyProgress progress;
+    progress.showStatus = [this](const std::string& status) {
+        m_strStatus = status;
+        UpdateData(FALSE);
+    };
+    progress.step = [this] { m_ctlProgress.StepIt(); };
+    progress.treeBegins = [this](const std::string& format) { m_strFormat = format; };
+
+    if (!CopyInstallation(GetProgramDirectory(), m_strDestination, progress, m_record)) {
+        ShowLastError();
+        EndDialog(win::IDCANCEL);
+        return;
+    }
+    EndDialog(win::IDOK);
+}

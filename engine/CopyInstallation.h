@@ -1,0 +1,52 @@
+#pragma once
+
+#include "engine/InstallRecord.h"
+
+#include <functional>
+#include <string>
+
+// The copy of the CD's "bin" and "src" trees, as plain functions that report
+// their progress; the Copying dialog only shows what they report. Every
+// failure returns false at once with the thread's last error left for
+// ShowLastError, and nothing after it is copied.
+
+struct CopyProgress {
+    // A new text for the status line.
+    std::function<void(const std::string& status)> showStatus;
+    // One directory finished (the bar's step).
+    std::function<void()> step;
+    // The status format of the tree whose copy begins.
+    std::function<void(const std::string& format)> treeBegins;
+};
+
+// The status line's texts.
+inline constexpr const char* kInstallingExecutables = "Installing Demo Executables...";
+inline constexpr const char* kExecutableFormat = "Installing %s executable...";
+inline constexpr const char* kSourceFormat = "Installing %s source...";
+
+// Whether a directory of this name changes the status line: resource,
+// template and wizard folders are parts of a demo, not demos, so they leave
+// it as it was. The names are compared exactly, letter case included.
+bool NamesADemo(const std::string& name);
+
+// `format` with its one "%s" replaced by `name`.
+std::string FormatStatus(const std::string& format, const std::string& name);
+
+// Copies the tree `source` into the existing directory `target`: every
+// subdirectory created when missing and announced through showStatus (see
+// NamesADemo), every file copied over an existing one and left with the
+// archive attribute alone, one step after the last entry of every directory
+// (the root included). Dot-names are not copied.
+bool CopyDirectory(const std::string& source, const std::string& target, const std::string& format,
+                   const CopyProgress& progress, InstallRecord& record);
+
+// The steps a copy of the program directory's trees takes: every directory
+// of P\bin and P\src at every depth, the two roots included.
+int CountCopySteps(const std::string& programDirectory);
+
+// The whole installation copy: creates the destination, D\bin and D\src
+// when missing (only the last level: a missing parent fails), then copies
+// P\bin into D\bin and P\src into D\src. The record gets the destination,
+// every directory created (parents first) and every file written.
+bool CopyInstallation(const std::string& programDirectory, const std::string& destination,
+                      const CopyProgress& progress, InstallRecord& record);

@@ -1,0 +1,88 @@
+#include "engine/Shortcuts.h"
+
+#include "engine/DirectoryWalk.h"
+#include "engine/FileSystemHelpers.h"
+#include "platform/FileSystem.h"
+#include "platform/LongWork.h"
+#include "platform/WindowsPath.h"
+
+namespace {
+
+bool IsProgram(const std::string& name) {
+    std::string_view tail = name;
+    if (tail.size() > 3)
+        tail = tail.substr(tail.size() - 3);
+    return platform::NamesEqualIgnoringCase(tail, "exe");
+}
+
+// A link written again (a later program of the same name) is one link.
+void RecordShortcut(InstallRecord& record, const std::string& link) {
+    InstallRecord::File file{link, 0, 0};
+    if (auto stamp = win::GetFileStamp(link)) {
+        file.size = stamp->size;
+        file.mtimeNs = stamp->mtimeNs;
+    }
+    for (InstallRecord::File& existing : record.shortcuts) {
+        if (existing.path == link) {
+            existing = file;
+            return;
+        }
+    }
+    record.shortcuts.push_back(file);
+}
+
+} // namespace
+
+win::HRESULT CreateShortcut(const std::string& targetPath, const std::string& linkPath,
+                            const std::string& description) {
+    win::ShellLink link;
+    win::HRESULT hr = link.SetPath(targetPath);
+    if (!win::Succeeded(hr))
+        return hr;
+    link.SetDescription(description);
+    auto slash = targetPath.rfind('\\');
+    link.SetWorkingDirectory(slash == std::string::npos ? std::string()
+                                                        : targetPath.substr(0, slash));
+    return link.Save(linkPath);
+}
+
+std::int64_t CountPrograms(const std::string& directory) {
+    std::int64_t count = 0;
+    CountFiles(directory, "exe", count);
+    return count;
+}
+
+BOOL CreateShortcuts(const std::string& directory, const std::string& folder,
+                     const std::function<void()>& step, InstallRecord& record) {
+    WalkTree(directory, {.onFile = [&](const std::string& dir, const win::FindData& file) {
+                 const std::string& name = file.Name();
+                 if (!IsProgram(name))
+                     return true;
+                 // "x.exe" loses its last four characters for the
+                 // link's name. A name of four characters or
+                 // fewer would leave the link nameless or, with
+                 // the folder's backslash cut off, put it beside
+                 // the folder instead of in it: it gets none.
+                 if (name.size() > 4) {
+                     const std::string stem = name.substr(0, name.size() - 4);
+                     const std::string link = ChildPath(folder, stem) + ".lnk";
+                     if (win::Succeeded(CreateShortcut(ChildPath(dir, name), link, stem)))
+                         RecordShortcut(record, link);
+                 }
+                 if (step)
+                     step();
+                 platform::KeepResponsive();
+                 return true;
+             }});
+    return TRUE;
+}
+
+bool EnsureShortcutFolder(const std::string& folder, InstallRecord& record) {
+    record.shortcutsFolder = folder;
+    if (FileExists(folder))
+        return true;
+    if (!win::CreateDirectory(folder))
+        return false;
+    record.createdShortcutsFolder = true;
+    return true;
+}

@@ -1,0 +1,208 @@
+#include "engine/CopyInstallation.h"
+#include "engine/FileSystemHelpers.h"
+#include "platform/FileSystem.h"
+#include "platform/LastError.h"
+#include "tests/support/TempMachine.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <set>
+#include <sys/mount.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAreArray;
+
+namespace {
+
+// Every file and directory beneath a host folder, relative, dot-names left out.
+std::map<std::string, std::string> Layout(const fs::path& root) {
+    std::map<std::string, std::string> out;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();
+         ++it) {
+        if (it->path().filename().string()[0] == '.') {
+            if (it->is_directory())
+                it.disable_recursion_pending();
+            continue;
+        }
+        std::string rel = fs::relative(it->path(), root).string();
+        out[rel] = it->is_directory() ? std::string("<dir>") : ReadFile(it->path());
+    }
+    return out;
+}
+
+// The status lines a copy of `tree` must show, in the order the file system
+// lists the entries: every directory as its copy begins, except the three
+// names that are parts of a demo.
+void ExpectedStatus(const fs::path& dir, const std::string& format, std::vector<std::string>& out) {
+    for (auto& entry : fs::directory_iterator(dir)) {
+        std::string name = entry.path().filename().string();
+        if (name[0] == '.' || !entry.is_directory())
+            continue;
+        if (name != "res" && name != "Template" && name != "Direct3DAppWiz")
+            out.push_back(FormatStatus(format, name));
+        ExpectedStatus(entry.path(), format, out);
+    }
+}
+
+class CopyInstallationTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        machine.AddDriveTableLine(std::string("D: cdrom ") + VELMORA_CD_DIR);
+        progress.showStatus = [this](const std::string& s) { status.push_back(s); };
+        progress.step = [this] { ++steps; };
+    }
+    TempMachine machine;
+    fs::path cd = VELMORA_CD_DIR;
+    CopyProgress progress;
+    std::vector<std::string> status;
+    int steps = 0;
+    InstallRecord record;
+};
+
+TEST_F(CopyInstallationTest, CopiesBinAndSrcAsTheCdListsThemAndKeepsOtherFiles) {
+    // An earlier installation with a file of the user's own.
+    WriteFile(machine.DriveC() / "Velmora" / "bin" / "notes.txt", 5, 'n');
+    WriteFile(machine.DriveC() / "Velmora" / "bin" / "Terrain" / "terrain.exe", 3, 'o');
+
+    ASSERT_TRUE(CopyInstallation("D:", "C:\\Velmora", progress, record)) << win::GetLastError();
+
+    fs::path d = machine.DriveC() / "Velmora";
+    auto installed = Layout(d / "bin");
+    EXPECT_EQ(installed.erase("notes.txt"), 1u) << "a file the CD lacks stays";
+    EXPECT_EQ(installed, Layout(cd / "bin"));
+    EXPECT_EQ(Layout(d / "src"), Layout(cd / "src"));
+    std::set<std::string> top;
+    for (auto& e : fs::directory_iterator(d))
+        top.insert(e.path().filename().string());
+    EXPECT_EQ(top, (std::set<std::string>{"bin", "src"}));
+
+    // Every copy is writable, with the archive attribute alone, whatever the CD's file carried.
+    ASSERT_EQ(fs::status(cd / "src" / "Tunnel" / "tunnel.h").permissions() & fs::perms::owner_write,
+              fs::perms::none);
+    for (const char* file :
+         {"C:\\Velmora\\src\\Tunnel\\tunnel.h", "C:\\Velmora\\bin\\Terrain\\terrain.exe"})
+        EXPECT_EQ(win::GetFileAttributes(file), win::FILE_ATTRIBUTE_ARCHIVE) << file;
+
+    // The status lines, in the order of the walk, bin wholly before src.
+    std::vector<std::string> expected{kInstallingExecutables};
+    ExpectedStatus(cd / "bin", kExecutableFormat, expected);
+    ExpectedStatus(cd / "src", kSourceFormat, expected);
+    EXPECT_THAT(status, ElementsAreArray(expected));
+    EXPECT_THAT(status, ::testing::Contains("Installing RES source..."));
+    EXPECT_THAT(status, ::testing::Not(::testing::Contains("Installing res source...")));
+
+    // The bar's range is exactly the steps taken.
+    EXPECT_EQ(steps, CountCopySteps("D:"));
+
+    // The record names what was written, not what was there before.
+    EXPECT_EQ(record.directories.size(), static_cast<std::size_t>(CountCopySteps("D:")) - 2)
+        << "src and every directory beneath the roots but Terrain, which existed";
+    std::int64_t files = 0;
+    CountFiles("D:\\bin", "", files);
+    CountFiles("D:\\src", "", files);
+    ASSERT_EQ(record.files.size(), static_cast<std::size_t>(files));
+    for (const auto& f : record.files) {
+        auto stamp = win::GetFileStamp(f.path);
+        ASSERT_TRUE(stamp) << f.path;
+        EXPECT_EQ(f.size, stamp->size);
+        EXPECT_EQ(f.mtimeNs, stamp->mtimeNs);
+    }
+}
+
+TEST_F(CopyInstallationTest, AMissingTreeOnTheCdIsEmpty) {
+    fs::path other = machine.MapDrive('E', "cdrom", "empty-cd");
+    WriteFile(other / "bin" / "only.exe", 4);
+    ASSERT_TRUE(CopyInstallation("E:", "C:\\Velmora", progress, record));
+    EXPECT_TRUE(fs::is_directory(machine.DriveC() / "Velmora" / "src"));
+    EXPECT_EQ(status, std::vector<std::string>{kInstallingExecutables});
+    EXPECT_EQ(steps, 2);
+    EXPECT_EQ(CountCopySteps("E:"), 2);
+}
+
+// Each failure stops the copy at once, with the system's reason left for the
+// message box, and changes nothing beyond what was done before it.
+TEST_F(CopyInstallationTest, FailuresStopTheCopyWithTheSystemsReason) {
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path& cd, const fs::path& c)> arrange;
+        const char* destination;
+        DWORD error;
+    } cases[] = {
+        {"the destination's parent is missing", [](auto&, auto&) {}, "C:\\Velmora\\New",
+         win::ERROR_PATH_NOT_FOUND},
+        {"a read-only file of the same name in the destination",
+         [](auto&, const fs::path& c) {
+             WriteFile(c / "Velmora" / "bin" / "Demo" / "demo.exe", 1);
+             fs::permissions(c / "Velmora" / "bin" / "Demo" / "demo.exe", fs::perms::owner_write,
+                             fs::perm_options::remove);
+         },
+         "C:\\Velmora", win::ERROR_ACCESS_DENIED},
+        {"a source that cannot be read",
+         [](const fs::path& cd, auto&) {
+             fs::create_symlink(cd / "bin" / "Demo" / "gone", cd / "bin" / "Demo" / "broken.dat");
+         },
+         "C:\\Velmora", win::ERROR_FILE_NOT_FOUND},
+        {"a folder name Windows refuses",
+         [](const fs::path& cd, auto&) { fs::create_directories(cd / "bin" / "Demo" / "a:b"); },
+         "C:\\Velmora", win::ERROR_INVALID_NAME},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempMachine local;
+        fs::path source = local.MapDrive('E', "cdrom", "cd");
+        WriteFile(source / "bin" / "Demo" / "demo.exe", 100);
+        WriteFile(source / "src" / "Demo" / "demo.cpp", 100);
+        c.arrange(source, local.DriveC());
+        status.clear();
+        InstallRecord localRecord;
+        win::SetLastError(0);
+        EXPECT_FALSE(CopyInstallation("E:", c.destination, progress, localRecord));
+        EXPECT_EQ(win::GetLastError(), c.error) << win::FormatMessage(win::GetLastError());
+        EXPECT_FALSE(fs::exists(local.DriveC() / "Velmora" / "src" / "Demo"))
+            << "nothing after the failure";
+        if (c.error == win::ERROR_ACCESS_DENIED) {
+            EXPECT_EQ(fs::file_size(local.DriveC() / "Velmora" / "bin" / "Demo" / "demo.exe"), 1u);
+        }
+    }
+}
+
+// A disk that fills up mid-copy: the system's reason, and no file under its
+// real name holds less than its source.
+TEST_F(CopyInstallationTest, ADiskFullInTheMiddleLeavesNoShortFile) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting a small file system as a drive needs root";
+    fs::path source = machine.MapDrive('E', "cdrom", "cd");
+    for (int i = 0; i < 6; ++i)
+        WriteFile(source / "bin" / ("Demo" + std::to_string(i)) / "demo.exe", 300 * 1024,
+                  char('a' + i));
+    fs::path small = machine.Root() / "small";
+    fs::create_directories(small);
+    ASSERT_EQ(::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=1m"), 0) << std::strerror(errno);
+    struct Unmount {
+        fs::path p;
+        ~Unmount() { ::umount2(p.c_str(), MNT_DETACH); }
+    } unmount{small};
+    machine.AddDriveTableLine("F: fixed " + small.string());
+
+    EXPECT_FALSE(CopyInstallation("E:", "F:\\Velmora", progress, record));
+    EXPECT_EQ(win::GetLastError(), win::ERROR_DISK_FULL);
+    EXPECT_EQ(win::FormatMessage(win::GetLastError()),
+              "There is not enough space on the disk.\r\n");
+    int complete = 0;
+    for (auto& e : fs::recursive_directory_iterator(small)) {
+        if (e.is_regular_file()) {
+            EXPECT_NE(e.path().filename().string()[0], '.')
+                << "a temporary file was left: " << e.path();
+            EXPECT_EQ(e.file_size(), 300u * 1024) << e.path();
+            ++complete;
+        }
+    }
+    EXPECT_GE(complete, 1);
+    EXPECT_EQ(record.files.size(), static_cast<std::size_t>(complete));
+}
+
+} // namespace

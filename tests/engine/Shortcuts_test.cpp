@@ -1,0 +1,232 @@
+#include "engine/AppWizard.h"
+#include "engine/Shortcuts.h"
+#include "platform/FileSystem.h"
+#include "platform/LastError.h"
+#include "platform/Registry.h"
+#include "tests/engine/BoxRecorder.h"
+#include "tests/support/LnkInfo.h"
+#include "tests/support/TempMachine.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class ShortcutsTest : public ::testing::Test {
+protected:
+    void SetUp() override { d = machine.DriveC() / "Velmora"; }
+    // The links in the folder, by file name, as lnkinfo reads them.
+    std::map<std::string, LnkInfo> Links(const fs::path& folder) {
+        std::map<std::string, LnkInfo> out;
+        for (auto& e : fs::directory_iterator(folder))
+            out[e.path().filename().string()] = ReadLnkInfo(e.path());
+        return out;
+    }
+    TempMachine machine;
+    fs::path d;
+    InstallRecord record;
+    int steps = 0;
+    std::function<void()> step = [this] { ++steps; };
+};
+
+TEST_F(ShortcutsTest, OneLinkPerProgramDirectlyInTheFolderWithItsFields) {
+    for (const char* file : {"bin/Fire/Release/fire.exe", "bin/DEMO.EXE", "bin/Tunnel/Tunnel.Exe",
+                             "bin/Viewer/setupexe", "bin/Viewer/notes.txt", "bin/Viewer/viewer.ex",
+                             "bin/.hidden/secret.exe", "bin/exe", "bin/aexe"})
+        WriteFile(d / file, 10);
+    const std::string folder = "C:\\Windows\\Start Menu\\Programs\\Velmora";
+    ASSERT_TRUE(EnsureShortcutFolder(folder, record));
+    EXPECT_EQ(CountPrograms("C:\\Velmora\\bin"), 6);
+
+    EXPECT_TRUE(CreateShortcuts("C:\\Velmora\\bin", folder, step, record));
+    EXPECT_EQ(steps, 6) << "every program counts, whether or not it got a link";
+
+    auto links = Links(machine.DriveC() / "Windows" / "Start Menu" / "Programs" / "Velmora");
+    struct Expected {
+        const char* file;
+        const char* target;
+        const char* description;
+        const char* workingDirectory;
+    } expected[] = {
+        {"fire.lnk", "C:\\Velmora\\bin\\Fire\\Release\\fire.exe", "fire",
+         "C:\\Velmora\\bin\\Fire\\Release"},
+        {"DEMO.lnk", "C:\\Velmora\\bin\\DEMO.EXE", "DEMO", "C:\\Velmora\\bin"},
+        {"Tunnel.lnk", "C:\\Velmora\\bin\\Tunnel\\Tunnel.Exe", "Tunnel",
+         "C:\\Velmora\\bin\\Tunnel"},
+        {"setu.lnk", "C:\\Velmora\\bin\\Viewer\\setupexe", "setu", "C:\\Velmora\\bin\\Viewer"},
+    };
+    ASSERT_EQ(links.size(), std::size(expected)) << ::testing::PrintToString([&] {
+        std::vector<std::string> n;
+        for (auto& [k, v] : links)
+            n.push_back(k);
+        return n;
+    }());
+    for (const Expected& e : expected) {
+        SCOPED_TRACE(e.file);
+        ASSERT_TRUE(links.count(e.file));
+        const LnkInfo& info = links[e.file];
+        EXPECT_TRUE(info.ok) << info.output;
+        EXPECT_EQ(info.localPath, e.target);
+        EXPECT_EQ(info.description, e.description);
+        EXPECT_EQ(info.workingDirectory, e.workingDirectory);
+    }
+    EXPECT_TRUE(record.createdShortcutsFolder);
+    EXPECT_EQ(record.shortcutsFolder, folder);
+    EXPECT_EQ(record.shortcuts.size(), std::size(expected));
+}
+
+TEST_F(ShortcutsTest, ALaterProgramOfTheSameNameReplacesTheLinkAndInstallingTwiceReplacesEach) {
+    WriteFile(d / "bin" / "A" / "demo.exe", 10);
+    WriteFile(d / "bin" / "B" / "demo.exe", 10);
+    const std::string folder = "C:\\Links";
+    ASSERT_TRUE(EnsureShortcutFolder(folder, record));
+    CreateShortcuts("C:\\Velmora\\bin", folder, step, record);
+    // The one walked later is the one the file system lists later.
+    std::string last;
+    for (auto& e : fs::directory_iterator(d / "bin"))
+        last = e.path().filename().string();
+    EXPECT_EQ(ReadLnkInfo(machine.DriveC() / "Links" / "demo.lnk").localPath,
+              "C:\\Velmora\\bin\\" + last + "\\demo.exe");
+    EXPECT_EQ(record.shortcuts.size(), 1u);
+
+    // Again, over the links of the first time: each is written anew.
+    fs::path link = machine.DriveC() / "Links" / "demo.lnk";
+    fs::resize_file(link, 3);
+    WriteFile(machine.DriveC() / "Links" / "mine.txt", 1);
+    CreateShortcuts("C:\\Velmora\\bin", folder, step, record);
+    EXPECT_TRUE(ReadLnkInfo(link).ok);
+    EXPECT_TRUE(fs::exists(machine.DriveC() / "Links" / "mine.txt"))
+        << "the folder's other content stays";
+}
+
+TEST_F(ShortcutsTest, ALinkThatCannotBeWrittenIsSkippedAndTheRestAreMade) {
+    WriteFile(d / "bin" / "a.exe", 1);
+    WriteFile(d / "bin" / "b.exe", 1);
+    fs::path folder = machine.DriveC() / "Links";
+    WriteFile(folder / "a.lnk", 1);
+    ASSERT_TRUE(win::SetFileAttributes("C:\\Links\\a.lnk", win::FILE_ATTRIBUTE_READONLY));
+    EXPECT_TRUE(CreateShortcuts("C:\\Velmora\\bin", "C:\\Links", step, record));
+    EXPECT_EQ(steps, 2);
+    EXPECT_EQ(fs::file_size(folder / "a.lnk"), 1u);
+    EXPECT_TRUE(ReadLnkInfo(folder / "b.lnk").ok);
+    EXPECT_EQ(record.shortcuts.size(), 1u);
+}
+
+TEST_F(ShortcutsTest, TheFolderIsCreatedOneLevelDeepAndAnEmptyBinGivesNoLinks) {
+    fs::create_directories(d / "bin");
+    ASSERT_TRUE(EnsureShortcutFolder("C:\\Links", record));
+    EXPECT_TRUE(CreateShortcuts("C:\\Velmora\\bin", "C:\\Links", step, record));
+    EXPECT_EQ(steps, 0);
+    EXPECT_TRUE(fs::is_empty(machine.DriveC() / "Links"));
+    EXPECT_TRUE(EnsureShortcutFolder("C:\\Links", record)) << "an existing folder is used as it is";
+
+    EXPECT_FALSE(EnsureShortcutFolder("C:\\Two\\Levels", record));
+    EXPECT_EQ(win::GetLastError(), win::ERROR_PATH_NOT_FOUND);
+    EXPECT_FALSE(EnsureShortcutFolder("C:\\Bad<Name", record));
+    EXPECT_EQ(win::GetLastError(), win::ERROR_INVALID_NAME);
+    EXPECT_TRUE(record.createdShortcutsFolder) << "the first call made it";
+}
+
+// ---- The AppWizard file ----
+
+TEST(AppWizardRule, TheValueIsCutAtItsLastBackslash) {
+    struct {
+        const char* value;
+        const char* file;
+    } rows[] = {
+        {"A\\B", "A\\Template\\DDrawAppWiz.awx"},
+        {"A\\B\\", "A\\B\\Template\\DDrawAppWiz.awx"},
+        {"DevStudio", "DevStudio\\Template\\DDrawAppWiz.awx"},
+        {"C:\\Program Files\\DevStudio\\SharedIDE\\bin",
+         "C:\\Program Files\\DevStudio\\SharedIDE\\Template\\DDrawAppWiz.awx"},
+        {"", "\\Template\\DDrawAppWiz.awx"},
+    };
+    for (auto& row : rows)
+        EXPECT_EQ(AppWizardFileFor(row.value), row.file) << row.value;
+}
+
+class AppWizardTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        machine.AddDriveTableLine(std::string("D: cdrom ") + VELMORA_CD_DIR);
+        platform::OverrideModuleFileName(fs::path(VELMORA_CD_DIR) / "setup");
+        studio = machine.DriveC() / "DevStudio";
+        fs::create_directories(studio / "SharedIDE" / "Template");
+    }
+    void TearDown() override { platform::OverrideModuleFileName({}); }
+    void SetInstallDirs(const std::string& value) {
+        win::HKEY key;
+        ASSERT_EQ(win::RegCreateKey(win::HKEY_CURRENT_USER, kDevStudioDirectoriesKey, key),
+                  win::ERROR_SUCCESS);
+        ASSERT_EQ(win::RegSetString(key, kDevStudioInstallDirsValue, value), win::ERROR_SUCCESS);
+    }
+    TempMachine machine;
+    fs::path studio;
+};
+
+TEST_F(AppWizardTest, WithoutDeveloperStudioNothingHappensAndNothingIsShown) {
+    BoxRecorder boxes;
+    InstallAppWizard();
+    win::HKEY key;
+    ASSERT_EQ(win::RegCreateKey(win::HKEY_CURRENT_USER, kDevStudioDirectoriesKey, key),
+              win::ERROR_SUCCESS);
+    InstallAppWizard(); // the key without the value
+    SetInstallDirs("C:\\DevStudio\\SharedIDE\\" + std::string(500, 'x')); // too long for the buffer
+    InstallAppWizard();
+    QApplication::processEvents();
+    EXPECT_TRUE(boxes.Boxes().empty());
+    EXPECT_TRUE(fs::is_empty(studio / "SharedIDE" / "Template"));
+}
+
+TEST_F(AppWizardTest, CopiesTheFileWritableAndReplacesItTheSecondTime) {
+    SetInstallDirs("C:\\DevStudio\\SharedIDE\\bin");
+    fs::path target = studio / "SharedIDE" / "Template" / "DDrawAppWiz.awx";
+    BoxRecorder boxes;
+    InstallAppWizard();
+    ASSERT_TRUE(fs::exists(target));
+    EXPECT_EQ(ReadFile(target), ReadFile(fs::path(VELMORA_CD_DIR) / "Awx" / "DDrawAppWiz.awx"));
+    EXPECT_EQ(win::GetFileAttributes("C:\\DevStudio\\SharedIDE\\Template\\DDrawAppWiz.awx"),
+              win::FILE_ATTRIBUTE_ARCHIVE);
+    fs::resize_file(target, 1);
+    InstallAppWizard();
+    EXPECT_EQ(fs::file_size(target),
+              fs::file_size(fs::path(VELMORA_CD_DIR) / "Awx" / "DDrawAppWiz.awx"));
+    EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+TEST_F(AppWizardTest, AFailedCopyShowsTheSystemsText) {
+    struct {
+        const char* what;
+        const char* value;
+        std::function<void()> arrange;
+        const char* text;
+    } rows[] = {
+        {"no Template directory", "C:\\Elsewhere\\bin", [] {},
+         "The system cannot find the path specified."},
+        {"a read-only target", "C:\\DevStudio\\SharedIDE\\bin",
+         [this] {
+             WriteFile(studio / "SharedIDE" / "Template" / "DDrawAppWiz.awx", 1);
+             win::SetFileAttributes("C:\\DevStudio\\SharedIDE\\Template\\DDrawAppWiz.awx",
+                                    win::FILE_ATTRIBUTE_READONLY);
+         },
+         "Access is denied."},
+    };
+    for (auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        SetInstallDirs(row.value);
+        row.arrange();
+        BoxRecorder boxes;
+        InstallAppWizard();
+        QApplication::processEvents();
+        ASSERT_EQ(boxes.Boxes().size(), 1u);
+        EXPECT_EQ(boxes.Boxes()[0].caption, "Error");
+        EXPECT_EQ(boxes.Boxes()[0].text, row.text);
+        EXPECT_EQ(boxes.Boxes()[0].icon, QMessageBox::Information);
+    }
+}
+
+} // namespace

@@ -1,0 +1,103 @@
+#include "platform/FileSystem.h"
+#include "platform/LastError.h"
+#include "platform/ShellLink.h"
+#include "tests/support/LnkInfo.h"
+#include "tests/support/TempMachine.h"
+
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class ShellLinkTest : public ::testing::Test {
+protected:
+    TempMachine machine;
+};
+
+// Every link is read back by an independent parser, which must take it
+// without a complaint and show the fields as they were set.
+TEST_F(ShellLinkTest, AnIndependentParserReadsTheFieldsBack) {
+    WriteFile(machine.DriveC() / "Velmora" / "bin" / "Fire" / "Release" / "fire.exe", 3000);
+    struct Case {
+        const char* target;
+        const char* description;
+        const char* workingDirectory;
+    } cases[] = {
+        {"C:\\Velmora\\bin\\Fire\\Release\\fire.exe", "fire", "C:\\Velmora\\bin\\Fire\\Release"},
+        // A target that does not exist (yet) is still linked by its path.
+        {"C:\\Velmora\\bin\\DEMO.EXE", "DEMO", "C:\\Velmora\\bin"},
+        // Names outside plain ASCII keep their letters in the Unicode copy.
+        {"C:\\Spiele\\Gr\xC3\xBC\xC3\x9F"
+         "e\\m\xC3\xA4nnchen.exe",
+         "m\xC3\xA4nnchen",
+         "C:\\Spiele\\Gr\xC3\xBC\xC3\x9F"
+         "e"},
+        {"C:\\a.exe", "a long description with spaces", "C:"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        win::ShellLink link;
+        ASSERT_EQ(link.SetPath(c.target), win::S_OK);
+        ASSERT_EQ(link.SetDescription(c.description), win::S_OK);
+        ASSERT_EQ(link.SetWorkingDirectory(c.workingDirectory), win::S_OK);
+        ASSERT_EQ(link.Save("C:\\link.lnk"), win::S_OK);
+        LnkInfo info = ReadLnkInfo(machine.DriveC() / "link.lnk");
+        ASSERT_TRUE(info.ok) << info.output;
+        EXPECT_EQ(info.localPath, c.target) << info.output;
+        EXPECT_EQ(info.description, c.description) << info.output;
+        EXPECT_EQ(info.workingDirectory, c.workingDirectory) << info.output;
+    }
+}
+
+TEST_F(ShellLinkTest, TheHeaderCarriesTheTargetsStampAndTheDefaults) {
+    fs::path target = machine.DriveC() / "fire.exe";
+    WriteFile(target, 3000);
+    win::ShellLink link;
+    link.SetPath("C:\\fire.exe");
+    std::vector<std::uint8_t> bytes = link.Serialize();
+    ASSERT_GE(bytes.size(), 0x4Cu);
+    auto u32 = [&](std::size_t at) {
+        return std::uint32_t(bytes[at]) | std::uint32_t(bytes[at + 1]) << 8 |
+               std::uint32_t(bytes[at + 2]) << 16 | std::uint32_t(bytes[at + 3]) << 24;
+    };
+    EXPECT_EQ(u32(0), 0x4Cu);
+    EXPECT_EQ(u32(0x14), 0x82u) << "location and Unicode strings only";
+    EXPECT_EQ(u32(0x18), win::GetFileAttributes("C:\\fire.exe"));
+    EXPECT_EQ(u32(0x34), 3000u) << "the target's size";
+    EXPECT_EQ(u32(0x38), 0u) << "no icon";
+    EXPECT_EQ(u32(0x3C), 1u) << "shown normally";
+    EXPECT_EQ(bytes[0x40] | bytes[0x41], 0) << "no hot key";
+    EXPECT_EQ(u32(bytes.size() - 4), 0u) << "ends with the terminal block";
+}
+
+TEST_F(ShellLinkTest, SavingReplacesAnEarlierLinkAndRefusesWhatWindowsRefuses) {
+    win::ShellLink first;
+    first.SetPath("C:\\one.exe");
+    first.SetDescription("one");
+    ASSERT_EQ(first.Save("C:\\x.lnk"), win::S_OK);
+    win::ShellLink second;
+    second.SetPath("C:\\two.exe");
+    second.SetDescription("two");
+    ASSERT_EQ(second.Save("C:\\x.lnk"), win::S_OK);
+    EXPECT_EQ(ReadLnkInfo(machine.DriveC() / "x.lnk").description, "two");
+    // Nothing of the temporary files stays behind.
+    for (auto& e : fs::directory_iterator(machine.DriveC()))
+        EXPECT_NE(e.path().filename().string().rfind(".~", 0), 0u) << e.path();
+
+    // A read-only link stays as it was.
+    ASSERT_TRUE(win::SetFileAttributes("C:\\x.lnk", win::FILE_ATTRIBUTE_READONLY));
+    EXPECT_EQ(first.Save("C:\\x.lnk"), win::HResultFromWin32(win::ERROR_ACCESS_DENIED));
+    EXPECT_EQ(win::GetLastError(), win::ERROR_ACCESS_DENIED);
+    EXPECT_EQ(ReadLnkInfo(machine.DriveC() / "x.lnk").description, "two");
+
+    EXPECT_EQ(first.Save("C:\\missing\\x.lnk"), win::HResultFromWin32(win::ERROR_PATH_NOT_FOUND));
+    EXPECT_FALSE(fs::exists(machine.DriveC() / "missing"));
+    EXPECT_EQ(first.Save("C:\\bad|name.lnk"), win::HResultFromWin32(win::ERROR_INVALID_NAME));
+
+    win::ShellLink relative;
+    EXPECT_EQ(relative.SetPath("bin\\demo.exe"), win::E_INVALIDARG);
+    EXPECT_EQ(relative.SetPath(std::string(300, 'a').insert(0, "C:\\")), win::E_INVALIDARG);
+}
+
+} // namespace
