@@ -6,6 +6,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Shell.h"
 #include "platform/WaitCursor.h"
+#include "uninstall/UninstallCommand.h"
 
 int CMainFrame::s_nPaintCount = 0;
 
@@ -184,7 +185,10 @@ void CMainFrame::OnExploreCD() {
 // support and the uninstaller; until then a click on them changes nothing
 // but the busy picture around them.
 void CMainFrame::OnInstall() {}
-void CMainFrame::OnUninstall() {}
+void CMainFrame::OnUninstall() {
+    OnUninstallCommand(this);
+}
+
 void CMainFrame::OnRunDemos() {
     RunDemos(this);
 }
