@@ -2,6 +2,7 @@
 
 #include "engine/FileSystemHelpers.h"
 #include "engine/InstallRecord.h"
+#include "platform/FileSystem.h"
 #include "platform/LongWork.h"
 #include "platform/MessageBox.h"
 #include "platform/WinApp.h"
@@ -118,8 +119,11 @@ bool CDeleting::DeleteInstallationDirectory() {
     const std::string failure = "Failed to delete installation directory!\n\n" + m_strInstallDir +
                                 "\n\nYou will have to delete it manually.";
     // A directory that is gone already cannot be removed: the user is told
-    // so, as for any directory that stays.
-    if (!FileExists(m_strInstallDir)) {
+    // so, as for any directory that stays. (Asked of its attributes, which
+    // a drive root has too.)
+    const DWORD attributes = win::GetFileAttributes(m_strInstallDir);
+    if (attributes == win::INVALID_FILE_ATTRIBUTES ||
+        !(attributes & win::FILE_ATTRIBUTE_DIRECTORY)) {
         Error(failure);
         return false;
     }
