@@ -23,10 +23,6 @@ bool IsProtected(const std::string& directory, const std::string& programsFolder
     return IsDriveRoot(n) || platform::NamesEqualIgnoringCase(n, programsFolder);
 }
 
-bool IsMissing(DWORD error) {
-    return error == win::ERROR_FILE_NOT_FOUND || error == win::ERROR_PATH_NOT_FOUND;
-}
-
 bool HoldsAnything(const std::string& directory) {
     win::FindFile find;
     return find.First(directory + "\\*.*");
@@ -136,16 +132,12 @@ RemovalOutcome RemoveRecordedTree(const RecordedTree& tree, const std::function<
 
     // Last written first, so the files of a directory go before it would.
     for (auto it = tree.files.rbegin(); it != tree.files.rend(); ++it) {
-        auto stamp = win::GetFileStamp(it->path);
-        if (!stamp) {
-            if (!IsMissing(win::GetLastError()))
-                return fail(true);
-            // Already gone.
-        } else if (stamp->size == it->size && stamp->mtimeNs == it->mtimeNs) {
-            if (!win::DeleteFile(it->path))
-                return fail(true);
-        }
-        // A file whose size or time changed is the user's work now: it stays.
+        // A file whose size or time changed is the user's work now: it
+        // stays. One already gone is passed over.
+        const win::StampedDelete result =
+            win::DeleteFileIfUnchanged(it->path, {it->size, it->mtimeNs});
+        if (result == win::StampedDelete::Failed)
+            return fail(true);
         advance();
     }
 
