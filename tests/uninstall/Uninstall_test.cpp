@@ -517,3 +517,28 @@ TEST_F(UninstallTest, AMissingInstallationDirectoryFailsTheFirstStage) {
 }
 
 } // namespace
+
+// The bar's range is 16 bits wide and a step past its end starts it over:
+// a record of more entries than that still fills it once, never wrapping.
+TEST_F(UninstallTest, ARecordLongerThanTheBarsRangeFillsItOnce) {
+    Install();
+    auto record = InstallRecord::Load();
+    ASSERT_TRUE(record);
+    for (int i = 0; i < 70000; ++i) // gone already: passed over, but stepped
+        record->files.push_back({"C:\\Velmora\\gone\\f" + std::to_string(i), 1, 1});
+    ASSERT_TRUE(record->Save());
+
+    WatchedDeleting deleting;
+    ModalDriver driver(20000);
+    driver.Expect("Uninstall?").Press("Yes");
+    driver.Expect("Message").Press("OK");
+    OnUninstallCommand(nullptr, deleting);
+
+    EXPECT_TRUE(driver.Done()) << driver.Pending();
+    EXPECT_EQ(deleting.barUpper, 0xFFFF);
+    EXPECT_EQ(deleting.barPos, deleting.barUpper);
+    ASSERT_EQ(deleting.barAtStatus.size(), 3u);
+    EXPECT_TRUE(std::is_sorted(deleting.barAtStatus.begin(), deleting.barAtStatus.end()));
+    EXPECT_GT(deleting.barAtStatus[1], 0xFFFF * 9 / 10) << "the files were most of the work";
+    EXPECT_FALSE(fs::exists(C("Velmora")));
+}
