@@ -7,6 +7,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Shell.h"
 #include "platform/WaitCursor.h"
+#include "uninstall/UninstallCommand.h"
 
 int CMainFrame::s_nPaintCount = 0;
 
@@ -181,11 +182,12 @@ void CMainFrame::OnExploreCD() {
     win::OpenFolderView(".\\");
 }
 
-// The commands that follow are built with the install wizard, the DirectX
-// support and the uninstaller; until then a click on them changes nothing
-// but the busy picture around them.
+// The commands of the buttons; the click dispatcher marks the window busy
+// around those that need it.
 void CMainFrame::OnInstall() { RunInstallCommand(this); }
-void CMainFrame::OnUninstall() {}
+
+void CMainFrame::OnUninstall() { OnUninstallCommand(this); }
+
 void CMainFrame::OnRunDemos() {
     RunDemos(this);
 }

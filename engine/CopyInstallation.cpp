@@ -12,9 +12,14 @@ void Show(const CopyProgress& progress, const std::string& status) {
         progress.showStatus(status);
 }
 
-// Creates a directory unless something of that name is there already.
+// Creates a directory unless something of that name is there already. A
+// drive root ("E:", which the destination page accepts) is no entry that a
+// search finds, so it is asked for as a directory instead.
 bool EnsureDirectory(const std::string& path, InstallRecord& record) {
     if (FileExists(path))
+        return true;
+    const DWORD attributes = win::GetFileAttributes(path);
+    if (attributes != win::INVALID_FILE_ATTRIBUTES && (attributes & win::FILE_ATTRIBUTE_DIRECTORY))
         return true;
     if (!win::CreateDirectory(path))
         return false;

@@ -474,6 +474,37 @@ std::optional<FileStamp> GetFileStamp(std::string_view path) {
                          st.st_mtim.tv_nsec};
 }
 
+StampedDelete DeleteFileIfUnchanged(std::string_view path, const FileStamp& stamp) {
+    auto p = ResolvePath(path);
+    if (!p)
+        return StampedDelete::Failed;
+    struct stat st {};
+    if (::lstat(p->host.c_str(), &st) != 0) {
+        FailMissing(p->host);
+        const DWORD error = GetLastError();
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND
+                   ? StampedDelete::Missing
+                   : StampedDelete::Failed;
+    }
+    const std::int64_t mtimeNs =
+        static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    if (S_ISDIR(st.st_mode) || static_cast<std::uint64_t>(st.st_size) != stamp.size ||
+        mtimeNs != stamp.mtimeNs) {
+        SetLastError(ERROR_SUCCESS);
+        return StampedDelete::Changed;
+    }
+    if (!S_ISLNK(st.st_mode) && IsReadOnly(st)) {
+        Fail(ERROR_ACCESS_DENIED);
+        return StampedDelete::Failed;
+    }
+    if (::unlink(p->host.c_str()) != 0) {
+        FailWithErrno(errno, true);
+        return StampedDelete::Failed;
+    }
+    SetLastError(ERROR_SUCCESS);
+    return StampedDelete::Deleted;
+}
+
 // ---- Drives ----
 
 UINT GetDriveType(std::string_view root) {

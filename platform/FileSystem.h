@@ -95,6 +95,13 @@ struct FileStamp {
 };
 std::optional<FileStamp> GetFileStamp(std::string_view path);
 
+// Deletes a file only while it still has this size and modification time,
+// in one look-up: what a program wrote and nobody touched since. The file's
+// own stamp counts (a link in its place is not followed), and a read-only
+// file fails as DeleteFile does. Missing and Failed set the last error.
+enum class StampedDelete { Deleted, Changed, Missing, Failed };
+StampedDelete DeleteFileIfUnchanged(std::string_view path, const FileStamp& stamp);
+
 // Drives. `root` is "X:\" (or "X:", or any path on the drive).
 UINT GetDriveType(std::string_view root);
 BOOL GetDiskFreeSpace(std::string_view root, DWORD& sectorsPerCluster, DWORD& bytesPerSector,

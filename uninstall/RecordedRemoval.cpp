@@ -1,6 +1,5 @@
 #include "uninstall/RecordedRemoval.h"
 
-#include "engine/DirectoryWalk.h"
 #include "platform/FileSystem.h"
 #include "platform/LastError.h"
 #include "platform/Shell.h"
@@ -15,19 +14,48 @@ std::string Normalised(const std::string& path) {
     return resolved ? resolved->windows : path;
 }
 
-bool IsProtected(const std::string& directory) {
-    std::string n = Normalised(directory);
-    return n.size() <= 3 ||
-           platform::NamesEqualIgnoringCase(n, Normalised(win::GetProgramsFolderPath()));
+bool IsDriveRoot(const std::string& normalised) {
+    return normalised.size() <= 3;
 }
 
-bool IsMissing(DWORD error) {
-    return error == win::ERROR_FILE_NOT_FOUND || error == win::ERROR_PATH_NOT_FOUND;
+bool IsProtected(const std::string& directory, const std::string& programsFolder) {
+    std::string n = Normalised(directory);
+    return IsDriveRoot(n) || platform::NamesEqualIgnoringCase(n, programsFolder);
 }
 
 bool HoldsAnything(const std::string& directory) {
     win::FindFile find;
     return find.First(directory + "\\*.*");
+}
+
+// Whether `path` lies beneath `root` by its spelling alone: `root`, a
+// backslash, and then only plain names. The copy records its paths in just
+// that form, so this settles almost every file without asking the disk;
+// anything else (other separators, "." or "..") is left to the resolver.
+bool PlainlyBeneath(const std::string& path, const std::string& root) {
+    std::string prefix = root;
+    if (prefix.empty())
+        return false;
+    if (prefix.back() != '\\')
+        prefix += '\\';
+    if (path.size() <= prefix.size() ||
+        !platform::NamesEqualIgnoringCase(std::string_view(path).substr(0, prefix.size()), prefix))
+        return false;
+    std::string_view rest = std::string_view(path).substr(prefix.size());
+    if (rest.find('/') != std::string_view::npos || rest.find(':') != std::string_view::npos)
+        return false;
+    size_t start = 0;
+    while (start <= rest.size()) {
+        size_t end = rest.find('\\', start);
+        std::string_view name = rest.substr(
+            start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        if (name.empty() || name == "." || name == "..")
+            return false;
+        if (end == std::string_view::npos)
+            break;
+        start = end + 1;
+    }
+    return true;
 }
 
 } // namespace
@@ -41,63 +69,97 @@ bool IsSameOrBeneath(const std::string& path, const std::string& root) {
     return p.size() == r.size() || p[r.size()] == '\\';
 }
 
-RemovalOutcome RemoveRecordedTree(const std::string& root,
-                                  const std::vector<InstallRecord::File>& files,
-                                  const std::vector<std::string>& createdDirectories,
-                                  const std::function<void()>& step) {
+bool IsSamePath(const std::string& a, const std::string& b) {
+    return platform::NamesEqualIgnoringCase(Normalised(a), Normalised(b));
+}
+
+int RecordedTree::Steps() const {
+    return static_cast<int>(std::min<size_t>(files.size() + createdDirectories.size(), 0x7FFFFFFF));
+}
+
+RecordedTree RecordedTreeBeneath(const std::string& root,
+                                 const std::vector<InstallRecord::File>& files,
+                                 const std::vector<std::string>& createdDirectories) {
+    RecordedTree tree;
+    tree.root = root;
+    const std::string normalisedRoot = Normalised(root);
+    for (const auto& f : files)
+        if (PlainlyBeneath(f.path, root) || PlainlyBeneath(f.path, normalisedRoot) ||
+            IsSameOrBeneath(f.path, root))
+            tree.files.push_back(f);
+
+    const std::string programs = Normalised(win::GetProgramsFolderPath());
+    for (const auto& d : createdDirectories)
+        if (IsSameOrBeneath(d, root) && !IsProtected(d, programs))
+            tree.createdDirectories.push_back(d);
+    // Deepest first, so a parent is tried after its children.
+    std::stable_sort(tree.createdDirectories.begin(), tree.createdDirectories.end(),
+                     [](const std::string& a, const std::string& b) {
+                         return std::count(a.begin(), a.end(), '\\') >
+                                std::count(b.begin(), b.end(), '\\');
+                     });
+    return tree;
+}
+
+std::optional<RecordedTree> InstalledTree(const std::optional<InstallRecord>& record,
+                                          const std::string& installDir) {
+    if (!record || record->installDir.empty() || !IsSamePath(record->installDir, installDir))
+        return std::nullopt;
+    return RecordedTreeBeneath(installDir, record->files, record->directories);
+}
+
+std::optional<RecordedTree> ShortcutTree(const std::optional<InstallRecord>& record,
+                                         const std::string& folder) {
+    if (!record || record->shortcutsFolder.empty() || !IsSamePath(record->shortcutsFolder, folder))
+        return std::nullopt;
+    std::vector<std::string> created;
+    if (record->createdShortcutsFolder)
+        created.push_back(folder);
+    return RecordedTreeBeneath(folder, record->shortcuts, created);
+}
+
+RemovalOutcome RemoveRecordedTree(const RecordedTree& tree, const std::function<void()>& step) {
     RemovalOutcome outcome;
     auto fail = [&](bool systemText) {
         outcome.result = RemovalOutcome::Result::Failed;
         outcome.systemTextShown = systemText;
         return outcome;
     };
-
-    for (auto it = files.rbegin(); it != files.rend(); ++it) {
-        if (!IsSameOrBeneath(it->path, root))
-            continue;
-        auto stamp = win::GetFileStamp(it->path);
-        if (!stamp) {
-            if (IsMissing(win::GetLastError()))
-                continue; // already gone
-            return fail(true);
-        }
-        if (stamp->size != it->size || stamp->mtimeNs != it->mtimeNs)
-            continue; // the user changed it: it is theirs now
-        if (!win::DeleteFile(it->path))
-            return fail(true);
+    auto advance = [&] {
         if (step)
             step();
+    };
+
+    // Last written first, so the files of a directory go before it would.
+    for (auto it = tree.files.rbegin(); it != tree.files.rend(); ++it) {
+        // A file whose size or time changed is the user's work now: it
+        // stays. One already gone is passed over.
+        const win::StampedDelete result =
+            win::DeleteFileIfUnchanged(it->path, {it->size, it->mtimeNs});
+        if (result == win::StampedDelete::Failed)
+            return fail(true);
+        advance();
     }
 
-    // Deepest first, so a parent is tried after its children.
-    std::vector<std::string> directories;
-    for (const auto& d : createdDirectories)
-        if (IsSameOrBeneath(d, root) && !IsProtected(d))
-            directories.push_back(d);
-    std::stable_sort(
-        directories.begin(), directories.end(), [](const std::string& a, const std::string& b) {
-            return std::count(a.begin(), a.end(), '\\') > std::count(b.begin(), b.end(), '\\');
-        });
-    for (const auto& d : directories) {
-        if (win::GetFileAttributes(d) == win::INVALID_FILE_ATTRIBUTES)
-            continue;
-        if (HoldsAnything(d))
-            continue; // the user's own files keep it
-        if (!win::RemoveDirectory(d))
+    for (const auto& d : tree.createdDirectories) {
+        // A directory already gone, or still holding the user's own files, stays as it is.
+        if (win::GetFileAttributes(d) != win::INVALID_FILE_ATTRIBUTES && !HoldsAnything(d) &&
+            !win::RemoveDirectory(d))
             return fail(false);
-        if (step)
-            step();
+        advance();
     }
 
-    if (win::GetFileAttributes(root) != win::INVALID_FILE_ATTRIBUTES && HoldsAnything(root)) {
+    if (win::GetFileAttributes(tree.root) != win::INVALID_FILE_ATTRIBUTES &&
+        HoldsAnything(tree.root)) {
         outcome.result = RemovalOutcome::Result::KeptUserFiles;
-        outcome.keptIn = root;
+        outcome.keptIn = tree.root;
     }
     return outcome;
 }
 
-int CountRemovalSteps(const InstallRecord& record) {
-    size_t dirs = record.directories.size() + (record.createdShortcutsFolder ? 1 : 0);
-    return static_cast<int>(
-        std::min<size_t>(record.files.size() + record.shortcuts.size() + dirs, 0x7FFFFFFF));
+RemovalOutcome RemoveRecordedTree(const std::string& root,
+                                  const std::vector<InstallRecord::File>& files,
+                                  const std::vector<std::string>& createdDirectories,
+                                  const std::function<void()>& step) {
+    return RemoveRecordedTree(RecordedTreeBeneath(root, files, createdDirectories), step);
 }

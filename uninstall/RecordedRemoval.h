@@ -3,6 +3,7 @@
 #include "engine/InstallRecord.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,14 +23,45 @@ struct RemovalOutcome {
     bool systemTextShown = false; // with Failed: whether the failing call was a file deletion
 };
 
-// `step` is called once for every file deleted and every directory removed.
+// The part of a record that lies beneath one directory: only these entries
+// may be removed there. Made by RecordedTreeBeneath, which leaves out every
+// path outside the directory, and a drive root or the Programs folder among
+// the directories.
+struct RecordedTree {
+    std::string root;
+    std::vector<InstallRecord::File> files;      // in the order they were written
+    std::vector<std::string> createdDirectories; // removable ones only
+
+    // What removing the tree steps through: every file and every directory.
+    int Steps() const;
+};
+
+RecordedTree RecordedTreeBeneath(const std::string& root,
+                                 const std::vector<InstallRecord::File>& files,
+                                 const std::vector<std::string>& createdDirectories);
+
+// The record's part for the installation directory or for the Start Menu
+// folder the settings name. None without a record, or when the record is of
+// an installation into another directory: then nothing there is known to be
+// the installation's own.
+std::optional<RecordedTree> InstalledTree(const std::optional<InstallRecord>& record,
+                                          const std::string& installDir);
+std::optional<RecordedTree> ShortcutTree(const std::optional<InstallRecord>& record,
+                                         const std::string& folder);
+
+// `step` is called once for every entry of the tree dealt with, whether it
+// was removed, kept or already gone, so a bar of tree.Steps() steps is full
+// when the removal ends without a failure.
+RemovalOutcome RemoveRecordedTree(const RecordedTree& tree, const std::function<void()>& step);
+
+// The same for a record's lists and a directory of choice.
 RemovalOutcome RemoveRecordedTree(const std::string& root,
                                   const std::vector<InstallRecord::File>& files,
                                   const std::vector<std::string>& createdDirectories,
                                   const std::function<void()>& step);
 
-// How many steps removing this record's trees takes at most, for the bar.
-int CountRemovalSteps(const InstallRecord& record);
-
 // Whether `path` is `root` or lies beneath it, compared as Windows compares.
 bool IsSameOrBeneath(const std::string& path, const std::string& root);
+
+// Whether two paths name the same place, compared as Windows compares.
+bool IsSamePath(const std::string& a, const std::string& b);

@@ -40,6 +40,61 @@ TEST_F(FileSystemTest, ReadOnlyFilesCannotBeReplacedOrDeletedEvenByRoot) {
     EXPECT_FALSE(fs::exists(C() / "locked.txt"));
 }
 
+// A file goes only while it is exactly as written: whatever else is in its
+// place stays, a read-only one fails as DeleteFile does.
+TEST_F(FileSystemTest, DeleteFileIfUnchangedDeletesOnlyWhatIsAsItWas) {
+    WriteFile(C() / "kept" / "target.txt", 7);
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> change; // after the stamp was taken
+        StampedDelete expected;
+        DWORD error;
+        bool remains;
+    } cases[] = {
+        {"untouched", [](const fs::path&) {}, StampedDelete::Deleted, ERROR_SUCCESS, false},
+        {"other size", [](const fs::path& f) { WriteFile(f, 8); }, StampedDelete::Changed,
+         ERROR_SUCCESS, true},
+        {"same size, later time",
+         [](const fs::path& f) {
+             WriteFile(f, 4, 'e');
+             fs::last_write_time(f, fs::last_write_time(f) + std::chrono::seconds(5));
+         },
+         StampedDelete::Changed, ERROR_SUCCESS, true},
+        {"read-only",
+         [](const fs::path&) { SetFileAttributes("C:\\f.txt", FILE_ATTRIBUTE_READONLY); },
+         StampedDelete::Failed, ERROR_ACCESS_DENIED, true},
+        {"gone", [](const fs::path& f) { fs::remove(f); }, StampedDelete::Missing,
+         ERROR_FILE_NOT_FOUND, false},
+        {"a link in its place",
+         [&](const fs::path& f) {
+             fs::remove(f);
+             fs::create_symlink(C() / "kept" / "target.txt", f);
+         },
+         StampedDelete::Changed, ERROR_SUCCESS, true},
+        {"a directory in its place",
+         [](const fs::path& f) {
+             fs::remove(f);
+             fs::create_directory(f);
+         },
+         StampedDelete::Changed, ERROR_SUCCESS, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path f = C() / "f.txt";
+        fs::remove_all(f);
+        WriteFile(f, 4);
+        auto stamp = GetFileStamp("C:\\f.txt");
+        ASSERT_TRUE(stamp);
+        c.change(f);
+        EXPECT_EQ(DeleteFileIfUnchanged("C:\\F.TXT", *stamp), c.expected);
+        EXPECT_EQ(GetLastError(), c.error);
+        EXPECT_EQ(fs::exists(fs::symlink_status(f)), c.remains);
+        if (fs::exists(f))
+            SetFileAttributes("C:\\f.txt", FILE_ATTRIBUTE_NORMAL);
+    }
+    EXPECT_EQ(ReadFile(C() / "kept" / "target.txt"), std::string(7, 'x'));
+}
+
 TEST_F(FileSystemTest, CopyKeepsContentsTimeAndAttributesAndLeavesNoTemporaryFile) {
     WriteFile(C() / "from" / "data.bin", 200000, 'd');
     struct timespec times[2] = {{883612800, 0}, {883612800, 0}};

@@ -107,7 +107,7 @@ TEST_F(RecordedRemovalTest, WhatIsAlreadyGoneIsPassedOver) {
     fs::remove_all(C() / "V");
     auto outcome = Remove("C:\\V", files, {"C:\\V"});
     EXPECT_EQ(outcome.result, Result::Removed);
-    EXPECT_EQ(steps, 0);
+    EXPECT_EQ(steps, 2); // the bar still moves past them
 }
 
 } // namespace

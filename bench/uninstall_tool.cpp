@@ -1,0 +1,105 @@
+// Installs and uninstalls the way the program does, for timing the removal
+// against `rm -rf` of the same tree.
+// usage: uninstall_tool install CD DESTINATION   (Windows paths)
+//          copies the CD's trees, makes the shortcuts, saves the record and
+//          the settings, as the Install command leaves them
+//        uninstall_tool remove
+//          runs the Deleting dialog on what the settings name and prints
+//          the milliseconds of its removal (its timer message: all four
+//          stages with the record checks, status lines, bar and animation)
+//          as wall and processor time, then the whole DoModal's wall time
+#include "engine/CopyInstallation.h"
+#include "engine/InstallRecord.h"
+#include "engine/Shortcuts.h"
+#include "platform/LastError.h"
+#include "platform/Shell.h"
+#include "platform/WinApp.h"
+#include "uninstall/CDeleting.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+namespace {
+
+double CpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+class TimedDeleting : public CDeleting {
+public:
+    long long workMs = 0;
+    double cpuMs = 0;
+
+protected:
+    void OnTimer(UINT_PTR id) override {
+        QElapsedTimer clock;
+        clock.start();
+        const double cpu = CpuMs();
+        CDeleting::OnTimer(id);
+        workMs = clock.elapsed();
+        cpuMs = CpuMs() - cpu;
+    }
+};
+
+int Install(const std::string& cd, const std::string& destination, CWinApp& app) {
+    InstallRecord record;
+    const std::string folder = win::GetProgramsFolderPath() + "\\Velmora";
+    if (!CopyInstallation(cd, destination, {}, record) || !EnsureShortcutFolder(folder, record)) {
+        std::fprintf(stderr, "%s", win::FormatMessage(win::GetLastError()).c_str());
+        return 1;
+    }
+    CreateShortcuts(destination + "\\bin", folder, {}, record);
+    if (!record.Save()) {
+        std::fprintf(stderr, "the record could not be saved\n");
+        return 1;
+    }
+    app.WriteProfileString("Locations", "Install", destination);
+    app.WriteProfileString("Locations", "Shortcuts", folder);
+    std::printf("%zu files, %zu shortcuts, %zu directories\n", record.files.size(),
+                record.shortcuts.size(), record.directories.size());
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const bool install = argc == 4 && std::strcmp(argv[1], "install") == 0;
+    const bool remove = argc == 2 && std::strcmp(argv[1], "remove") == 0;
+    if (!install && !remove) {
+        std::fprintf(stderr, "usage: uninstall_tool install CD DESTINATION | remove\n");
+        return 2;
+    }
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication qt(argc, argv);
+    CWinApp app("Velmora Install");
+    app.SetRegistryKey("Drevik");
+    if (install)
+        return Install(argv[2], argv[3], app);
+
+    // Any message box means something was not removed: report it and answer it.
+    bool failed = false;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            std::fprintf(stderr, "%s\n", box->text().toStdString().c_str());
+            failed = true;
+            box->accept();
+        }
+    });
+    answer.start(50);
+    TimedDeleting dialog;
+    QElapsedTimer whole;
+    whole.start();
+    const bool ok = dialog.DoModal() == win::IDOK && !failed;
+    std::printf("%lld %.0f %lld\n", dialog.workMs, dialog.cpuMs,
+                static_cast<long long>(whole.elapsed()));
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Removing an installation of about 10,000 files (200 demo folders of 50
+# files, a shortcut for each program) through the Deleting dialog, with
+# every record check, against `rm -rf` of the same trees on the same file
+# system, in alternating order. Each run installs afresh and copies the
+# installed trees for the peer first (not timed).
+# usage: bench/uninstall_vs_rm.sh [BUILD-DIR] [DIRECTORY]
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$top/build}
+base=${2:-/tmp}
+work=$(mktemp -d "$base/velmora-uninstall-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+python3 - "$work/cd" <<'PY'
+import os, random, sys
+root = sys.argv[1]
+rng = random.Random(1998)
+block = os.urandom(1 << 16)
+for d in range(200):
+    tree = "bin" if d < 100 else "src"
+    folder = os.path.join(root, tree, f"Demo{d:03d}", "Release" if d % 3 == 0 else "")
+    os.makedirs(folder, exist_ok=True)
+    for f in range(50):
+        with open(os.path.join(folder, f"file{f:02d}.{'exe' if f == 0 else 'dat'}"), "wb") as out:
+            out.write(block[:rng.randint(256, 16 * 1024)])
+PY
+export XDG_DATA_HOME="$work/machine"
+mkdir -p "$XDG_DATA_HOME/velmora-install"
+echo "T: fixed $work" > "$XDG_DATA_HOME/velmora-install/drives"
+programs="$XDG_DATA_HOME/velmora-install/drive_c/Windows/Start Menu/Programs"
+
+prepare() {
+    rm -rf "$work/ours" "$work/peer"
+    "$build/bench/uninstall_tool" install 'T:\cd' 'T:\ours' >/dev/null
+    mkdir "$work/peer"
+    cp -a "$work/ours" "$work/peer/tree"
+    cp -a "$programs/Velmora" "$work/peer/links"
+    sync
+}
+ours() { "$build/bench/uninstall_tool" remove; }
+peer() {
+    local start end
+    start=$(date +%s%N)
+    rm -rf "$work/peer"
+    end=$(date +%s%N)
+    echo $(((end - start) / 1000000))
+}
+prepare
+echo "installed: $(find "$work/ours" -type f | wc -l) files, $(find "$programs/Velmora" -type f | wc -l) shortcuts"
+echo "== the Deleting dialog's removal (ours: its timer message; wall) against rm -rf of the same trees"
+for i in $(seq $((2 * ${RUNS:-3}))); do
+    prepare
+    if [ $((i % 2)) -eq 1 ]; then o=$(ours); p=$(peer); else p=$(peer); o=$(ours); fi
+    [ -e "$work/ours" ] && { echo "the installation directory is still there"; exit 1; }
+    read -r work_ms cpu_ms whole_ms <<<"$o"
+    echo "$work_ms $p" >&3
+    echo "run $i: removal $work_ms ms (processor $cpu_ms ms, whole dialog $whole_ms ms), rm -rf $p ms" >&2
+done 3> >(python3 "$top/bench/ratio.py" wall)
+wait

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "platform/AnimateCtrl.h"
+#include "platform/CDialog.h"
+#include "platform/ProgressCtrl.h"
+#include "uninstall/RecordedRemoval.h"
+
+#include <optional>
+#include <string>
+
+// The "Deleting" dialog: removes, inside its one timer message, what the
+// installation put into the installation directory and the Start Menu
+// folder, the AppWizard file when asked, and the settings, naming each
+// stage while the delete animation plays and the bar advances. Only what
+// the installation's record names is deleted; the user's own files stay
+// and the user is told where. DoModal returns IDOK when the installation
+// directory and the Start Menu folder were dealt with, IDCANCEL when either
+// failed or no installation is recorded (the user has seen why).
+class CDeleting : public CDialog {
+public:
+    enum {
+        IDD = 146,
+        IDC_ANIMATE = 1005,
+        IDC_STATUS = 1006,
+        IDC_PROGRESS = 1007,
+        IDR_DELETE_AVI = 131
+    };
+
+    explicit CDeleting(QWidget* parent = nullptr);
+    ~CDeleting() override;
+
+    CProgressCtrl m_ctlProgress;
+    CAnimateCtrl m_ctlAnimate;
+    std::string m_strStatus;
+    int m_bDeleteAppWizard = FALSE; // set by the creator before DoModal
+    std::string m_strInstallDir;    // read from the settings when the dialog opens
+    std::string m_strFolder;        // likewise
+
+    BOOL OnInitDialog() override;
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override;
+    void OnTimer(UINT_PTR id) override;
+
+    // Removes the recorded tree, one bar step per entry. A file that cannot
+    // be deleted shows the system's text at once.
+    RemovalOutcome DeleteDirectoryTree(const RecordedTree& tree);
+
+private:
+    void ShowStatus(const char* status);
+    // The four stages; the first two return false when they failed.
+    bool DeleteInstallationDirectory();
+    bool DeleteStartMenuFolder();
+    void DeleteAppWizard();
+    void DeleteRegistryEntries();
+    void Error(const std::string& text);
+    // The bar: one step per entry of the two trees, one for each of the
+    // last two stages, fitted to the bar's 16-bit range.
+    void Advance();
+    void AdvanceTo(int done);
+
+    std::optional<RecordedTree> m_installTree;
+    std::optional<RecordedTree> m_shortcutTree;
+    int m_nSteps = 1;
+    int m_nDone = 0;
+    int m_nRange = 1;
+    int m_nShown = 0;
+};

@@ -1,0 +1,34 @@
+#include "uninstall/SettingsRemoval.h"
+
+#include "platform/Registry.h"
+
+namespace {
+constexpr const char* kSection = "Locations";
+}
+
+bool DeleteSettingsKeys(const std::string& companyKey, const std::string& applicationKey) {
+    win::HKEY software, company;
+    if (!companyKey.empty() &&
+        win::RegOpenKey(win::HKEY_CURRENT_USER, "Software", software) == win::ERROR_SUCCESS &&
+        win::RegOpenKey(software, companyKey, company) == win::ERROR_SUCCESS) {
+        win::HKEY application;
+        if (win::RegOpenKey(company, applicationKey, application) == win::ERROR_SUCCESS) {
+            win::RegDeleteKey(application, kSection);
+            application.Close();
+        }
+        win::RegDeleteKey(company, applicationKey);
+
+        std::string name;
+        if (win::RegEnumKey(company, 0, name) == win::ERROR_NO_MORE_ITEMS)
+            win::RegDeleteKey(software, companyKey);
+        company.Close();
+        software.Close();
+    }
+
+    win::HKEY section;
+    const std::string sectionPath =
+        "Software\\" + companyKey + "\\" + applicationKey + "\\" + kSection;
+    const win::LONG result = win::RegOpenKey(win::HKEY_CURRENT_USER, sectionPath, section);
+    section.Close();
+    return result == win::ERROR_FILE_NOT_FOUND;
+}

@@ -1,0 +1,29 @@
+#include "uninstall/UninstallCommand.h"
+
+#include "platform/MessageBox.h"
+#include "platform/WinApp.h"
+#include "uninstall/CDeleting.h"
+#include "uninstall/CUninstall.h"
+
+void OnUninstallCommand(QWidget* owner) {
+    CDeleting deleting;
+    OnUninstallCommand(owner, deleting);
+}
+
+void OnUninstallCommand(QWidget* owner, CDeleting& deleting) {
+    CWinApp* app = AfxGetApp();
+    if (!app || app->GetProfileString("Locations", "Install").empty()) {
+        win::MessageBox(owner, "No installation detected!", "Error",
+                        win::MB_OK | win::MB_ICONERROR);
+        return;
+    }
+
+    CUninstall confirm;
+    if (confirm.DoModal() != win::IDOK)
+        return;
+
+    deleting.m_bDeleteAppWizard = confirm.m_bAppWizard;
+    if (deleting.DoModal() == win::IDOK)
+        win::MessageBox(owner, "Velmora is now Uninstalled!", "Message",
+                        win::MB_OK | win::MB_ICONINFORMATION);
+}
