@@ -184,9 +184,13 @@ void CMainFrame::OnExploreCD() {
 
 // The commands of the buttons; the click dispatcher marks the window busy
 // around those that need it.
-void CMainFrame::OnInstall() { RunInstallCommand(this); }
+void CMainFrame::OnInstall() {
+    RunInstallCommand(this);
+}
 
-void CMainFrame::OnUninstall() { OnUninstallCommand(this); }
+void CMainFrame::OnUninstall() {
+    OnUninstallCommand(this);
+}
 
 void CMainFrame::OnRunDemos() {
     RunDemos(this);

@@ -201,3 +201,42 @@ TEST_F(InstallCommandTest, AnOlderDirectXAddsAPageThatInstallsIt) {
 }
 
 } // namespace
+
+#include "uninstall/UninstallCommand.h"
+
+namespace {
+
+TEST_F(InstallCommandTest, AnInstallationToADriveRootIsRemovedWithoutTouchingTheRestOfTheDrive) {
+    InstallCurrentDirectX();
+    const fs::path e = machine.MapDrive('E', "fixed");
+    WriteFile(e / "photos" / "cat.jpg", 50, 'c');
+    {
+        ModalDriver driver;
+        driver.Expect("Destination Directory").Press("Change Directory...");
+        driver.Expect("Choose Directory").Type(1001, "E:\\").Press(win::IDOK);
+        driver.Expect("Destination Directory").Press(ID_WIZNEXT);
+        driver.Expect("Start Menu Folder").Press(ID_WIZFINISH);
+        driver.Expect("Message").Press("OK");
+        RunInstallCommand(nullptr);
+        ASSERT_TRUE(driver.Done()) << driver.Pending();
+    }
+    EXPECT_EQ(Setting("Install"), "E:");
+    EXPECT_EQ(Layout(e / "bin"), Layout(cd / "bin"));
+
+    ModalDriver driver;
+    SeenWindow kept, done;
+    driver.Expect("Uninstall?").Press("Yes");
+    driver.Expect("Message").Read(&kept).Press("OK");
+    driver.Expect("Message").Read(&done).Press("OK");
+    OnUninstallCommand(nullptr);
+    ASSERT_TRUE(driver.Done()) << driver.Pending();
+    EXPECT_NE(kept.text.find("E:"), std::string::npos) << kept.text;
+    EXPECT_EQ(done.text, "Velmora is now Uninstalled!");
+    EXPECT_FALSE(fs::exists(e / "bin"));
+    EXPECT_FALSE(fs::exists(e / "src"));
+    EXPECT_EQ(ReadFile(e / "photos" / "cat.jpg"), std::string(50, 'c'));
+    EXPECT_FALSE(fs::exists(Programs() / "Velmora"));
+    EXPECT_EQ(Setting("Install"), "");
+}
+
+} // namespace
