@@ -381,19 +381,16 @@ BOOL CopyFile(std::string_view source, std::string_view target, BOOL failIfExist
         }
     }
     fs::path dir = to->host.parent_path();
-    struct stat dirStat {};
-    if (::stat(dir.c_str(), &dirStat) != 0 || !S_ISDIR(dirStat.st_mode)) {
-        ::close(in);
-        return Fail(ERROR_PATH_NOT_FOUND);
-    }
 
-    // The temporary name begins with a dot, so no directory walk ever sees it.
+    // The temporary name begins with a dot, so no directory walk ever sees
+    // it. A missing folder (or a file in its place) fails here.
     std::string temp = (dir / ".~copy-XXXXXX").string();
     int out = ::mkostemp(temp.data(), O_CLOEXEC);
     if (out < 0) {
         int err = errno;
         ::close(in);
-        return FailWithErrno(err, true);
+        return err == ENOENT || err == ENOTDIR ? Fail(ERROR_PATH_NOT_FOUND)
+                                               : FailWithErrno(err, true);
     }
     int err = CopyContents(in, out, static_cast<std::uint64_t>(src.st_size));
     mode_t mode = src.st_mode & 07777;
@@ -406,7 +403,10 @@ BOOL CopyFile(std::string_view source, std::string_view target, BOOL failIfExist
         if (::futimens(out, times) != 0)
             err = errno;
     }
-    if (!err && attributes) {
+    if (!err && attributes && (*attributes & kStoredAttributes) == FILE_ATTRIBUTE_ARCHIVE) {
+        // A new file without the stored attributes reads as archived alone:
+        // nothing to write.
+    } else if (!err && attributes) {
         char value[32];
         int n = std::snprintf(value, sizeof value, "0x%x", *attributes & kStoredAttributes);
         ::fsetxattr(out, kAttributeStore, value, static_cast<size_t>(n), 0);

@@ -22,7 +22,8 @@ void EnsureCreated(const fs::path& dir) {
     static std::mutex mutex;
     static std::set<fs::path> created;
     std::lock_guard lock(mutex);
-    if (created.count(dir) && fs::exists(dir / "drive_c" / "Windows" / "System"))
+    // Asked for on every path look-up, so it is made once per directory.
+    if (created.count(dir))
         return;
     std::error_code ec;
     fs::create_directories(dir / "drive_c" / "Windows" / "System", ec);

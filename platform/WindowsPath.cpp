@@ -98,9 +98,12 @@ thread_local NameIndex t_names;
 
 // Finds an entry of `dir` whose name equals `name` without regard to case
 // (the first in the directory's own order when several do).
-std::optional<std::string> FindIgnoringCase(const fs::path& dir, const std::string& name) {
+std::optional<std::string> FindIgnoringCase(const fs::path& dir, const std::string& name,
+                                            const struct stat* known = nullptr) {
     struct stat st {};
-    if (::stat(dir.c_str(), &st) != 0)
+    if (known && S_ISDIR(known->st_mode))
+        st = *known; // the caller just looked at the directory itself
+    else if (::stat(dir.c_str(), &st) != 0)
         return std::nullopt;
     if (!t_names.Matches(dir, st)) {
         t_names.valid = false;
@@ -141,14 +144,14 @@ thread_local std::array<ResolvedDirectory, 4> t_recent;
 thread_local size_t t_nextRecent = 0;
 
 const ResolvedDirectory* RecentDirectory(char letter, const fs::path& driveRoot,
-                                         const std::vector<std::string>& components, size_t count) {
+                                         const std::vector<std::string>& components, size_t count,
+                                         struct stat& st) {
     if (count == 0)
         return nullptr;
     for (const ResolvedDirectory& d : t_recent) {
         if (d.letter != letter || d.components.size() != count || d.driveRoot != driveRoot ||
             !std::equal(d.components.begin(), d.components.end(), components.begin()))
             continue;
-        struct stat st {};
         if (::lstat(d.host.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_dev == d.device &&
             st.st_ino == d.inode)
             return &d;
@@ -382,12 +385,18 @@ std::optional<HostPath> ResolvePath(std::string_view windowsPath, Wildcards wild
     bool linkSeen = false;
     size_t first = 0;
     const size_t parentCount = components.empty() ? 0 : components.size() - 1;
+    // `st` describes `host` while `hostStat` says so: the directory a
+    // missing name is looked for in needs no second look.
+    bool hostStat = false;
     if (const ResolvedDirectory* known =
-            RecentDirectory(drive->letter, drive->root, components, parentCount)) {
+            RecentDirectory(drive->letter, drive->root, components, parentCount, st)) {
         host = known->host;
         linkSeen = known->linkSeen;
         first = parentCount;
-    } else if (::stat(drive->root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        hostStat = true;
+    } else if (::stat(drive->root.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        hostStat = true;
+    } else {
         bool media = drive->type == win::DRIVE_CDROM || drive->type == win::DRIVE_REMOVABLE;
         win::SetLastError(media ? win::ERROR_NOT_READY : win::ERROR_PATH_NOT_FOUND);
         return std::nullopt;
@@ -400,12 +409,15 @@ std::optional<HostPath> ResolvePath(std::string_view windowsPath, Wildcards wild
             continue;
         }
         fs::path exact = host / name;
+        const struct stat hostSt = st;
         if (::lstat(exact.c_str(), &st) == 0) {
             linkSeen |= S_ISLNK(st.st_mode);
             host = std::move(exact);
-        } else if (auto found = FindIgnoringCase(host, name)) {
+        } else if (auto found = FindIgnoringCase(host, name, hostStat ? &hostSt : nullptr)) {
             host /= *found;
-            linkSeen |= ::lstat(host.c_str(), &st) != 0 || S_ISLNK(st.st_mode);
+            const bool looked = ::lstat(host.c_str(), &st) == 0;
+            linkSeen |= !looked || S_ISLNK(st.st_mode);
+            hostStat = looked;
         } else {
             host = std::move(exact);
             missing = true;
