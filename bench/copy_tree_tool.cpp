@@ -6,6 +6,7 @@
 // Prints the milliseconds the copy itself took (for the dialog: its timer
 // message, with every status line, step and animation frame) on stdout,
 // as wall time and as the process's processor time.
+#include "bench/TimedWork.h"
 #include "engine/CCopying.h"
 #include "engine/CopyInstallation.h"
 #include "engine/FileSystemHelpers.h"
@@ -23,27 +24,7 @@
 #include <filesystem>
 
 namespace {
-double CpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
-
-class TimedCopying : public CCopying {
-public:
-    long long workMs = 0;
-    double cpuMs = 0;
-
-protected:
-    void OnTimer(UINT_PTR id) override {
-        QElapsedTimer clock;
-        clock.start();
-        const double cpu = CpuMs();
-        CCopying::OnTimer(id);
-        workMs = clock.elapsed();
-        cpuMs = CpuMs() - cpu;
-    }
-};
+using TimedCopying = TimedWork<CCopying>;
 } // namespace
 
 int main(int argc, char** argv) {
@@ -56,12 +37,12 @@ int main(int argc, char** argv) {
         InstallRecord record;
         QElapsedTimer clock;
         clock.start();
-        const double cpu = CpuMs();
+        const double cpu = ProcessCpuMs();
         if (!CopyInstallation(GetProgramDirectory(), argv[3], {}, record)) {
             std::fprintf(stderr, "%s", win::FormatMessage(win::GetLastError()).c_str());
             return 1;
         }
-        std::printf("%lld %.0f\n", static_cast<long long>(clock.elapsed()), CpuMs() - cpu);
+        std::printf("%lld %.0f\n", static_cast<long long>(clock.elapsed()), ProcessCpuMs() - cpu);
         return 0;
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -8,6 +8,7 @@
 //          the milliseconds of its removal (its timer message: all four
 //          stages with the record checks, status lines, bar and animation)
 //          as wall and processor time, then the whole DoModal's wall time
+#include "bench/TimedWork.h"
 #include "engine/CopyInstallation.h"
 #include "engine/InstallRecord.h"
 #include "engine/Shortcuts.h"
@@ -27,27 +28,7 @@
 
 namespace {
 
-double CpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
-
-class TimedDeleting : public CDeleting {
-public:
-    long long workMs = 0;
-    double cpuMs = 0;
-
-protected:
-    void OnTimer(UINT_PTR id) override {
-        QElapsedTimer clock;
-        clock.start();
-        const double cpu = CpuMs();
-        CDeleting::OnTimer(id);
-        workMs = clock.elapsed();
-        cpuMs = CpuMs() - cpu;
-    }
-};
+using TimedDeleting = TimedWork<CDeleting>;
 
 int Install(const std::string& cd, const std::string& destination, CWinApp& app) {
     InstallRecord record;
