@@ -3,6 +3,7 @@
 #include "platform/Display.h"
 #include "platform/FileSystem.h"
 #include "platform/Resources.h"
+#include "tests/support/Recorders.h"
 #include "tests/support/TempMachine.h"
 
 #include <QApplication>
@@ -102,37 +103,6 @@ protected:
         Record("Install DirectX");
         if (callRealDirectXCommands)
             CMainFrame::OnInstallDirectX();
-    }
-};
-
-// Catches the folder view the shell would open.
-class FolderViews : public QObject {
-    Q_OBJECT
-public:
-    FolderViews() { QDesktopServices::setUrlHandler("file", this, "open"); }
-    ~FolderViews() override { QDesktopServices::unsetUrlHandler("file"); }
-    std::vector<QUrl> opened;
-public slots:
-    void open(const QUrl& url) { opened.push_back(url); }
-};
-
-// Answers the next modal message box, noting what it said.
-struct MessageBoxAnswer {
-    QString text, title;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    int seen = 0;
-    QTimer timer;
-    MessageBoxAnswer() {
-        QObject::connect(&timer, &QTimer::timeout, [this] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                text = box->text();
-                title = box->windowTitle();
-                icon = box->icon();
-                ++seen;
-                box->accept();
-            }
-        });
-        timer.start(10);
     }
 };
 
@@ -358,13 +328,13 @@ TEST_F(MainFrameTest, BusyCommandShowsTheDarkPictureAndThePreviousHighlightRetur
 }
 
 TEST_F(MainFrameTest, ExploreCDOpensTheCurrentDirectory) {
-    FolderViews views;
+    FolderViewRecorder views;
     QDir::setCurrent(QString::fromStdString(machine.Root().string()));
     ASSERT_TRUE(StartMenu());
     frame->callRealExploreCD = true;
     Click(500, 100);
-    ASSERT_EQ(views.opened.size(), 1u);
-    EXPECT_EQ(QDir(views.opened[0].toLocalFile()).canonicalPath(),
+    ASSERT_EQ(views.Opened().size(), 1);
+    EXPECT_EQ(QDir(views.Opened()[0]).canonicalPath(),
               QDir(QString::fromStdString(machine.Root().string())).canonicalPath());
     EXPECT_FALSE(frame->m_bBusy);
 }
@@ -384,12 +354,13 @@ TEST_F(MainFrameTest, AMenuPictureThatFailsToLoadEndsTheProgramWithAMessage) {
                 corrupt ? std::optional(std::vector<std::uint8_t>{'B', 'M', 1, 2, 3})
                         : std::nullopt);
             ASSERT_TRUE(Start());
-            MessageBoxAnswer answer;
+            MessageBoxAnswerer answerer;
             frame->OnTimer(1);
-            EXPECT_EQ(answer.seen, 1);
-            EXPECT_EQ(answer.text, "Failed to load image!\nShutting down.");
-            EXPECT_EQ(answer.title, "Error");
-            EXPECT_EQ(answer.icon, QMessageBox::Critical);
+            ASSERT_EQ(answerer.Boxes().size(), 1u);
+            const auto& box = answerer.Boxes()[0];
+            EXPECT_EQ(box.text, "Failed to load image!\nShutting down.");
+            EXPECT_EQ(box.title, "Error");
+            EXPECT_EQ(box.icon, QMessageBox::Critical);
             EXPECT_FALSE(frame->IsWindowAlive());
             EXPECT_FALSE(frame->m_bLoaded);
             EXPECT_EQ(QApplication::overrideCursor(), nullptr);
@@ -438,11 +409,11 @@ TEST_F(InstallAppTest, StartsCentredWithTheSplashAndTheIcon) {
 
 TEST_F(InstallAppTest, WithoutTheSplashNothingIsShown) {
     platform::OverrideResource("DIBBMP", "DIB_SPLASH256", std::nullopt);
-    MessageBoxAnswer answer;
+    MessageBoxAnswerer answerer;
     EXPECT_FALSE(app.InitInstance());
     EXPECT_EQ(app.m_pMainWnd, nullptr);
     QTest::qWait(30);
-    EXPECT_EQ(answer.seen, 0);
+    EXPECT_TRUE(answerer.Boxes().empty());
     for (QWidget* w : QApplication::topLevelWidgets())
         EXPECT_FALSE(w->isVisible()) << w->metaObject()->className();
 }
@@ -471,8 +442,6 @@ TEST_F(InstallAppTest, TheProgramEndsWithCodeZeroWhenExitIsClicked) {
 
 } // namespace
 
-#include "CMainFrame_test.moc"
-
 namespace {
 
 TEST_F(MainFrameTest, RunDemosWarnsOverTheDarkPictureAndOpensTheDemosFolder) {
@@ -481,7 +450,7 @@ TEST_F(MainFrameTest, RunDemosWarnsOverTheDarkPictureAndOpensTheDemosFolder) {
     std::filesystem::current_path(cd);
     ASSERT_TRUE(StartMenu());
     frame->callRealDirectXCommands = true;
-    FolderViews views;
+    FolderViewRecorder views;
     // The screen as it stands while the warning is up, then the answer.
     QImage whileWarning;
     QTimer look;
@@ -490,17 +459,18 @@ TEST_F(MainFrameTest, RunDemosWarnsOverTheDarkPictureAndOpensTheDemosFolder) {
             whileWarning = Screen(frame);
     });
     look.start(5);
-    MessageBoxAnswer answer;
-    answer.timer.setInterval(200);
+    MessageBoxAnswerer answerer(200);
     Move(500, 80);
     Click(500, 80);
     EXPECT_EQ(frame->commands, std::vector<std::string>{"Run Demos"});
-    EXPECT_EQ(answer.text, "DirectX is not installed on your system!\nPlease run install.");
-    EXPECT_EQ(answer.title, "Warning");
-    EXPECT_EQ(answer.icon, QMessageBox::Information);
+    ASSERT_EQ(answerer.Boxes().size(), 1u);
+    const auto& box = answerer.Boxes()[0];
+    EXPECT_EQ(box.text, "DirectX is not installed on your system!\nPlease run install.");
+    EXPECT_EQ(box.title, "Warning");
+    EXPECT_EQ(box.icon, QMessageBox::Information);
     EXPECT_EQ(whileWarning, Picture("DIB_MAINDARK256"));
-    ASSERT_EQ(views.opened.size(), 1u);
-    EXPECT_EQ(views.opened[0].toLocalFile().toStdString(), (cd / "bin").string());
+    ASSERT_EQ(views.Opened().size(), 1);
+    EXPECT_EQ(views.Opened()[0].toStdString(), (cd / "bin").string());
     EXPECT_TRUE(QTest::qWaitFor([&] { return Screen(frame) == Menu(2); }));
 }
 
@@ -508,14 +478,15 @@ TEST_F(MainFrameTest, InstallDirectXWithoutTheSetupLibrarySaysSoAndGoesOn) {
     ASSERT_TRUE(StartMenu());
     frame->callRealDirectXCommands = true;
     platform::OverrideModuleFileName(machine.DriveC() / "setup");
-    MessageBoxAnswer answer;
+    MessageBoxAnswerer answerer;
     Move(500, 130);
     Click(500, 130);
     platform::OverrideModuleFileName({});
-    EXPECT_EQ(answer.seen, 1);
-    EXPECT_EQ(answer.title, "Error");
-    EXPECT_TRUE(answer.text.startsWith("The DirectX setup could not be started."))
-        << answer.text.toStdString();
+    ASSERT_EQ(answerer.Boxes().size(), 1u);
+    const auto& box = answerer.Boxes()[0];
+    EXPECT_EQ(box.title, "Error");
+    EXPECT_TRUE(box.text.startsWith("The DirectX setup could not be started."))
+        << box.text.toStdString();
     EXPECT_TRUE(frame->IsWindowAlive());
     EXPECT_TRUE(QTest::qWaitFor([&] { return Screen(frame) == Menu(4); }));
 }

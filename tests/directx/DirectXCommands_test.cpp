@@ -1,7 +1,7 @@
 #include "directx/DirectXCommands.h"
 #include "directx/DirectXVersion.h"
 #include "platform/FileSystem.h"
-#include "tests/directx/Recorders.h"
+#include "tests/support/Recorders.h"
 #include "tests/support/TempMachine.h"
 
 #include <QWidget>

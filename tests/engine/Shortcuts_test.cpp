@@ -3,9 +3,11 @@
 #include "platform/FileSystem.h"
 #include "platform/LastError.h"
 #include "platform/Registry.h"
-#include "tests/engine/BoxRecorder.h"
 #include "tests/support/LnkInfo.h"
+#include "tests/support/Recorders.h"
+
 #include "tests/support/TempMachine.h"
+#include <QApplication>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -169,7 +171,7 @@ protected:
 };
 
 TEST_F(AppWizardTest, WithoutDeveloperStudioNothingHappensAndNothingIsShown) {
-    BoxRecorder boxes;
+    MessageBoxAnswerer boxes;
     InstallAppWizard();
     win::HKEY key;
     ASSERT_EQ(win::RegCreateKey(win::HKEY_CURRENT_USER, kDevStudioDirectoriesKey, key),
@@ -185,7 +187,7 @@ TEST_F(AppWizardTest, WithoutDeveloperStudioNothingHappensAndNothingIsShown) {
 TEST_F(AppWizardTest, CopiesTheFileWritableAndReplacesItTheSecondTime) {
     SetInstallDirs("C:\\DevStudio\\SharedIDE\\bin");
     fs::path target = studio / "SharedIDE" / "Template" / "DDrawAppWiz.awx";
-    BoxRecorder boxes;
+    MessageBoxAnswerer boxes;
     InstallAppWizard();
     ASSERT_TRUE(fs::exists(target));
     EXPECT_EQ(ReadFile(target), ReadFile(fs::path(VELMORA_CD_DIR) / "Awx" / "DDrawAppWiz.awx"));
@@ -219,12 +221,12 @@ TEST_F(AppWizardTest, AFailedCopyShowsTheSystemsText) {
         SCOPED_TRACE(row.what);
         SetInstallDirs(row.value);
         row.arrange();
-        BoxRecorder boxes;
+        MessageBoxAnswerer boxes;
         InstallAppWizard();
         QApplication::processEvents();
         ASSERT_EQ(boxes.Boxes().size(), 1u);
-        EXPECT_EQ(boxes.Boxes()[0].caption, "Error");
-        EXPECT_EQ(boxes.Boxes()[0].text, row.text);
+        EXPECT_EQ(boxes.Boxes()[0].title, "Error");
+        EXPECT_EQ(boxes.Boxes()[0].text.toStdString(), row.text);
         EXPECT_EQ(boxes.Boxes()[0].icon, QMessageBox::Information);
     }
 }

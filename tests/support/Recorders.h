@@ -7,6 +7,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <QWidget>
+
 #include <vector>
 
 // Answers every message box shown while it lives, as a person would: reads
@@ -20,7 +22,9 @@ public:
         QWidget* parent = nullptr;
     };
 
-    MessageBoxAnswerer();
+    // Looks for a box every `pollMs` milliseconds; a slower pace leaves a
+    // box up long enough for a test to look at what is behind it.
+    explicit MessageBoxAnswerer(int pollMs = 5);
     const std::vector<Box>& Boxes() const { return m_boxes; }
 
 private:

@@ -1,10 +1,10 @@
-#include "tests/directx/Recorders.h"
+#include "tests/support/Recorders.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDesktopServices>
 
-MessageBoxAnswerer::MessageBoxAnswerer() {
+MessageBoxAnswerer::MessageBoxAnswerer(int pollMs) {
     QObject::connect(&m_poll, &QTimer::timeout, [this] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box || !box->isVisible())
@@ -12,7 +12,7 @@ MessageBoxAnswerer::MessageBoxAnswerer() {
         m_boxes.push_back({box->windowTitle(), box->text(), box->icon(), box->parentWidget()});
         box->button(QMessageBox::Ok)->click();
     });
-    m_poll.start(5);
+    m_poll.start(pollMs);
 }
 
 FolderViewRecorder::FolderViewRecorder() {
