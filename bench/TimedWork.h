@@ -2,7 +2,12 @@
 
 #include "platform/WinMessages.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <cstdio>
 
 #include <ctime>
 
@@ -30,4 +35,25 @@ protected:
         workMs = clock.elapsed();
         cpuMs = ProcessCpuMs() - cpu;
     }
+};
+
+// A message box during a timed run would wait for a person: each one is
+// written to standard error, answered, and counted as a failure.
+class FailureBoxes {
+public:
+    FailureBoxes() {
+        QObject::connect(&m_poll, &QTimer::timeout, [this] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                std::fprintf(stderr, "%s\n", box->text().toStdString().c_str());
+                m_failed = true;
+                box->accept();
+            }
+        });
+        m_poll.start(50);
+    }
+    bool Failed() const { return m_failed; }
+
+private:
+    QTimer m_poll;
+    bool m_failed = false;
 };

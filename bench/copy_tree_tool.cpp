@@ -48,19 +48,10 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     // A failure box would wait for a person: report it and answer it.
-    bool failed = false;
-    QTimer answer;
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            std::fprintf(stderr, "%s\n", box->text().toStdString().c_str());
-            failed = true;
-            box->accept();
-        }
-    });
-    answer.start(50);
+    FailureBoxes failures;
     TimedCopying dialog;
     dialog.m_strDestination = argv[3];
-    const bool ok = dialog.DoModal() == win::IDOK && !failed;
+    const bool ok = dialog.DoModal() == win::IDOK && !failures.Failed();
     std::printf("%lld %.0f\n", dialog.workMs, dialog.cpuMs);
     return ok ? 0 : 1;
 }

@@ -66,20 +66,11 @@ int main(int argc, char** argv) {
         return Install(argv[2], argv[3], app);
 
     // Any message box means something was not removed: report it and answer it.
-    bool failed = false;
-    QTimer answer;
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            std::fprintf(stderr, "%s\n", box->text().toStdString().c_str());
-            failed = true;
-            box->accept();
-        }
-    });
-    answer.start(50);
+    FailureBoxes failures;
     TimedDeleting dialog;
     QElapsedTimer whole;
     whole.start();
-    const bool ok = dialog.DoModal() == win::IDOK && !failed;
+    const bool ok = dialog.DoModal() == win::IDOK && !failures.Failed();
     std::printf("%lld %.0f %lld\n", dialog.workMs, dialog.cpuMs,
                 static_cast<long long>(whole.elapsed()));
     return ok ? 0 : 1;
