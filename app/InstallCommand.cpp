@@ -5,8 +5,11 @@
 #include "engine/AppWizard.h"
 #include "engine/CCopying.h"
 #include "engine/CUpdatingShortcuts.h"
-#include "engine/InstallRecord.h"
+#include "engine/FileSystemHelpers.h"
+#include "engine/InstallJournal.h"
+#include "engine/InstallationLock.h"
 #include "platform/CPropertySheet.h"
+#include "platform/LastError.h"
 #include "platform/MessageBox.h"
 #include "platform/WinApp.h"
 #include "wizard/CDirect3D.h"
@@ -28,20 +31,23 @@ public:
     WizardSheetScope& operator=(const WizardSheetScope&) = delete;
 };
 
-InstallRecord RecordOf(const std::string& destination, const CCopying& copying,
-                       const CUpdatingShortcuts& shortcuts) {
-    InstallRecord record = copying.Record();
-    const InstallRecord& links = shortcuts.Record();
-    record.installDir = destination;
-    record.shortcutsFolder = shortcuts.m_strFolder;
-    record.createdShortcutsFolder = links.createdShortcutsFolder;
-    record.shortcuts = links.shortcuts;
-    return record;
+// Shows the system's text for errno, as for any failed file operation.
+void ShowErrno(int err) {
+    win::FailWithErrno(err);
+    ShowLastError();
 }
 
 } // namespace
 
 void RunInstallCommand(QWidget* mainWindow) {
+    // Held to the end of the command: another program's Install or
+    // Uninstall would change the same settings and record meanwhile.
+    InstallationLock lock;
+    if (!lock.Held()) {
+        win::MessageBox(mainWindow, kInstallationBusy, "Error", win::MB_OK | win::MB_ICONERROR);
+        return;
+    }
+
     std::string version;
     GetDirectXVersion(version);
     const bool currentDirectX = IsCurrentDirectX(version);
@@ -79,9 +85,17 @@ void RunInstallCommand(QWidget* mainWindow) {
         return;
 
     const std::string destination = location.m_strDirectory;
+    // Every file is recorded as it is written, merged with what earlier
+    // installations recorded, so that Uninstall can remove it whatever
+    // happens from here on. Without a record nothing is copied.
+    InstallJournal journal;
+    const bool recording = journal.Open();
+    if (!recording)
+        ShowErrno(errno);
     CCopying copying(mainWindow);
     copying.m_strDestination = destination;
-    if (copying.DoModal() != win::IDOK) {
+    copying.m_pJournal = &journal;
+    if (!recording || copying.DoModal() != win::IDOK) {
         win::MessageBox(mainWindow, "Failed to install Velmora!", "Error",
                         win::MB_OK | win::MB_ICONERROR);
         return;
@@ -92,6 +106,7 @@ void RunInstallCommand(QWidget* mainWindow) {
     CUpdatingShortcuts shortcuts(mainWindow);
     shortcuts.m_strFolder = programGroup.m_strProgramsDir + programGroup.m_strFolderName;
     shortcuts.m_strInstallDir = destination;
+    shortcuts.m_pJournal = &journal;
     shortcuts.DoModal();
 
     if (!currentDirectX && direct3D.m_bInstallDirectX)
@@ -101,12 +116,13 @@ void RunInstallCommand(QWidget* mainWindow) {
                     win::MB_OK | win::MB_ICONINFORMATION);
 
     // The settings come after the message: while it is shown they still
-    // name the previous installation, if there was one.
+    // name the previous installation, if there was one. A write that fails
+    // is shown: without the settings Uninstall finds no installation.
     if (CWinApp* app = AfxGetApp()) {
-        app->WriteProfileString("Locations", "Install", destination);
-        app->WriteProfileString("Locations", "Shortcuts", shortcuts.m_strFolder);
+        if (!app->WriteProfileString("Locations", "Install", destination) ||
+            !app->WriteProfileString("Locations", "Shortcuts", shortcuts.m_strFolder))
+            ShowLastError();
     }
-    // A record that cannot be written leaves Uninstall to refuse what it
-    // cannot tell apart, never to remove too much.
-    RecordOf(destination, copying, shortcuts).Save();
+    if (!journal.Sync())
+        ShowErrno(journal.Error());
 }

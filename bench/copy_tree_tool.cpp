@@ -10,6 +10,7 @@
 #include "engine/CCopying.h"
 #include "engine/CopyInstallation.h"
 #include "engine/FileSystemHelpers.h"
+#include "engine/InstallJournal.h"
 #include "platform/FileSystem.h"
 #include "platform/LastError.h"
 
@@ -18,6 +19,7 @@
 #include <QMessageBox>
 #include <QTimer>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -34,11 +36,16 @@ int main(int argc, char** argv) {
     }
     platform::OverrideModuleFileName(std::filesystem::path(argv[2]) / "setup");
     if (std::strcmp(argv[1], "engine") == 0) {
-        InstallRecord record;
+        // The record is journaled as in a real installation: its cost counts.
+        InstallJournal journal;
+        if (!journal.Open()) {
+            std::fprintf(stderr, "the record could not be written: %s\n", std::strerror(errno));
+            return 1;
+        }
         QElapsedTimer clock;
         clock.start();
         const double cpu = ProcessCpuMs();
-        if (!CopyInstallation(GetProgramDirectory(), argv[3], {}, record)) {
+        if (!CopyInstallation(GetProgramDirectory(), argv[3], {}, journal) || !journal.Sync()) {
             std::fprintf(stderr, "%s", win::FormatMessage(win::GetLastError()).c_str());
             return 1;
         }
@@ -49,8 +56,14 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     // A failure box would wait for a person: report it and answer it.
     FailureBoxes failures;
+    InstallJournal journal;
+    if (!journal.Open()) {
+        std::fprintf(stderr, "the record could not be written: %s\n", std::strerror(errno));
+        return 1;
+    }
     TimedCopying dialog;
     dialog.m_strDestination = argv[3];
+    dialog.m_pJournal = &journal;
     const bool ok = dialog.DoModal() == win::IDOK && !failures.Failed();
     std::printf("%lld %.0f\n", dialog.workMs, dialog.cpuMs);
     return ok ? 0 : 1;

@@ -10,7 +10,7 @@
 //          as wall and processor time, then the whole DoModal's wall time
 #include "bench/TimedWork.h"
 #include "engine/CopyInstallation.h"
-#include "engine/InstallRecord.h"
+#include "engine/InstallJournal.h"
 #include "engine/Shortcuts.h"
 #include "platform/LastError.h"
 #include "platform/Shell.h"
@@ -22,6 +22,7 @@
 #include <QMessageBox>
 #include <QTimer>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -31,17 +32,22 @@ namespace {
 using TimedDeleting = TimedWork<CDeleting>;
 
 int Install(const std::string& cd, const std::string& destination, CWinApp& app) {
-    InstallRecord record;
+    InstallJournal journal;
+    if (!journal.Open()) {
+        std::fprintf(stderr, "the record could not be written: %s\n", std::strerror(errno));
+        return 1;
+    }
     const std::string folder = win::GetProgramsFolderPath() + "\\Velmora";
-    if (!CopyInstallation(cd, destination, {}, record) || !EnsureShortcutFolder(folder, record)) {
+    if (!CopyInstallation(cd, destination, {}, journal) || !EnsureShortcutFolder(folder, journal)) {
         std::fprintf(stderr, "%s", win::FormatMessage(win::GetLastError()).c_str());
         return 1;
     }
-    CreateShortcuts(destination + "\\bin", folder, {}, record);
-    if (!record.Save()) {
-        std::fprintf(stderr, "the record could not be saved\n");
+    CreateShortcuts(destination + "\\bin", folder, {}, journal);
+    if (!journal.Sync()) {
+        std::fprintf(stderr, "the record could not be written: %s\n", std::strerror(errno));
         return 1;
     }
+    const InstallRecord& record = journal.Record();
     app.WriteProfileString("Locations", "Install", destination);
     app.WriteProfileString("Locations", "Shortcuts", folder);
     std::printf("%zu files, %zu shortcuts, %zu directories\n", record.files.size(),

@@ -39,7 +39,13 @@ void CCopying::OnTimer(UINT_PTR) {
     progress.step = [this] { m_ctlProgress.StepIt(); };
     progress.treeBegins = [this](const std::string& format) { m_strFormat = format; };
 
-    if (!CopyInstallation(GetProgramDirectory(), m_strDestination, progress, m_record)) {
+    InstallJournal& journal = Journal();
+    const bool copied =
+        CopyInstallation(GetProgramDirectory(), m_strDestination, progress, journal);
+    // What was written is on the disk in either case; the journal says so
+    // before the user is told anything.
+    journal.Sync();
+    if (!copied) {
         ShowLastError();
         EndDialog(win::IDCANCEL);
         return;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/InstallRecord.h"
+#include "engine/InstallJournal.h"
 #include "platform/AnimateCtrl.h"
 #include "platform/CDialog.h"
 #include "platform/ProgressCtrl.h"
@@ -31,9 +31,12 @@ public:
     std::string m_strDestination; // set by the creator before DoModal
     std::string m_strFormat;
 
-    // The destination, the directories created and the files written, also
-    // after a failure.
-    const InstallRecord& Record() const { return m_record; }
+    // Where the directories made and the files written are recorded, as
+    // they are made (set by the creator before DoModal; without one they
+    // are kept in the dialog's own journal, in memory).
+    InstallJournal* m_pJournal = nullptr;
+    // What the copy recorded, also after a failure.
+    const InstallRecord& Record() const { return Journal().Record(); }
 
     BOOL OnInitDialog() override;
 
@@ -42,5 +45,6 @@ protected:
     void OnTimer(UINT_PTR id) override;
 
 private:
-    InstallRecord m_record;
+    InstallJournal& Journal() const { return m_pJournal ? *m_pJournal : m_ownJournal; }
+    mutable InstallJournal m_ownJournal;
 };

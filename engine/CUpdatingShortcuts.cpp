@@ -27,12 +27,12 @@ void CUpdatingShortcuts::OnTimer(UINT_PTR) {
     KillTimer(0);
     CWaitCursor wait;
     platform::LongWork work;
-    if (!EnsureShortcutFolder(m_strFolder, m_record)) {
+    if (!EnsureShortcutFolder(m_strFolder, Journal())) {
         ShowLastError();
         EndDialog(win::IDCANCEL);
         return;
     }
     CreateShortcuts(
-        m_strInstallDir + "\\bin", m_strFolder, [this] { m_ctlProgress.StepIt(); }, m_record);
+        m_strInstallDir + "\\bin", m_strFolder, [this] { m_ctlProgress.StepIt(); }, Journal());
     EndDialog(win::IDOK);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/InstallRecord.h"
+#include "engine/InstallJournal.h"
 #include "platform/CDialog.h"
 #include "platform/ProgressCtrl.h"
 
@@ -21,8 +21,11 @@ public:
     std::string m_strFolder;     // the Start Menu folder's full path
     std::string m_strInstallDir; // the installation directory
 
-    // The folder (and whether it was created here) and the links written.
-    const InstallRecord& Record() const { return m_record; }
+    // Where the folder (and whether it was created here) and the links are
+    // recorded (set by the creator before DoModal; without one they are kept
+    // in the dialog's own journal, in memory).
+    InstallJournal* m_pJournal = nullptr;
+    const InstallRecord& Record() const { return Journal().Record(); }
 
     BOOL OnInitDialog() override;
 
@@ -31,5 +34,6 @@ protected:
     void OnTimer(UINT_PTR id) override;
 
 private:
-    InstallRecord m_record;
+    InstallJournal& Journal() const { return m_pJournal ? *m_pJournal : m_ownJournal; }
+    mutable InstallJournal m_ownJournal;
 };

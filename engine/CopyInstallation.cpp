@@ -3,6 +3,7 @@
 #include "engine/DirectoryWalk.h"
 #include "engine/FileSystemHelpers.h"
 #include "platform/FileSystem.h"
+#include "platform/LastError.h"
 #include "platform/LongWork.h"
 
 namespace {
@@ -14,16 +15,27 @@ void Show(const CopyProgress& progress, const std::string& status) {
 
 // Creates a directory unless something of that name is there already. A
 // drive root ("E:", which the destination page accepts) is no entry that a
-// search finds, so it is asked for as a directory instead.
-bool EnsureDirectory(const std::string& path, InstallRecord& record) {
-    if (FileExists(path))
+// search finds, so it is asked for as a directory instead. Another program
+// making the same directory first is no failure.
+bool EnsureDirectory(const std::string& path, InstallJournal& journal) {
+    auto isDirectory = [&] {
+        const DWORD attributes = win::GetFileAttributes(path);
+        return attributes != win::INVALID_FILE_ATTRIBUTES &&
+               (attributes & win::FILE_ATTRIBUTE_DIRECTORY);
+    };
+    if (FileExists(path) || isDirectory()) {
+        // A copy killed part-way may have left its temporary files here.
+        win::RemoveCopyLeftovers(path);
         return true;
-    const DWORD attributes = win::GetFileAttributes(path);
-    if (attributes != win::INVALID_FILE_ATTRIBUTES && (attributes & win::FILE_ATTRIBUTE_DIRECTORY))
-        return true;
-    if (!win::CreateDirectory(path))
+    }
+    if (!win::CreateDirectory(path)) {
+        const DWORD error = win::GetLastError();
+        if (error == win::ERROR_ALREADY_EXISTS && isDirectory())
+            return true;
+        win::SetLastError(error);
         return false;
-    record.directories.push_back(path);
+    }
+    journal.DirectoryMade(path);
     return true;
 }
 
@@ -43,25 +55,27 @@ std::string FormatStatus(const std::string& format, const std::string& name) {
 }
 
 bool CopyDirectory(const std::string& source, const std::string& target, const std::string& format,
-                   const CopyProgress& progress, InstallRecord& record) {
-    bool ok = ForEachEntry(source, [&](const win::FindData& entry) {
+                   const CopyProgress& progress, InstallJournal& journal) {
+    bool ok = ForEachEntryOrFail(source, [&](const win::FindData& entry) {
         const std::string& name = entry.Name();
         const std::string to = ChildPath(target, name);
         if (entry.IsDirectory()) {
-            if (!EnsureDirectory(to, record))
+            if (!EnsureDirectory(to, journal))
                 return false;
             if (NamesADemo(name))
                 Show(progress, FormatStatus(format, name));
-            return CopyDirectory(ChildPath(source, name), to, format, progress, record);
+            return CopyDirectory(ChildPath(source, name), to, format, progress, journal);
         }
         // Left with the archive attribute alone, whatever the CD's file
-        // carried; set on the copy before it takes its name.
-        if (!win::CopyFile(ChildPath(source, name), to, FALSE, win::FILE_ATTRIBUTE_ARCHIVE))
+        // carried; set on the copy before it takes its name. The stamp is
+        // the copy's own, as its file system keeps it, so Uninstall never
+        // takes an untouched file for one the user changed.
+        win::FileStamp written;
+        if (!win::CopyFile(ChildPath(source, name), to, FALSE, win::FILE_ATTRIBUTE_ARCHIVE,
+                           &written))
             return false;
-        // The copy keeps the source's size and modification time.
-        const struct timespec mtime = entry.LastWriteTime();
-        record.files.push_back(
-            {to, entry.Size(), std::int64_t{mtime.tv_sec} * 1000000000 + mtime.tv_nsec});
+        journal.FileWritten(to, written);
+        journal.Checkpoint();
         platform::KeepResponsive();
         return true;
     });
@@ -87,18 +101,28 @@ int CountCopySteps(const std::string& programDirectory) {
 }
 
 bool CopyInstallation(const std::string& programDirectory, const std::string& destination,
-                      const CopyProgress& progress, InstallRecord& record) {
-    record.installDir = destination;
+                      const CopyProgress& progress, InstallJournal& journal) {
+    journal.BeginInstallation(destination);
     const std::string bin = destination + "\\bin";
     const std::string src = destination + "\\src";
-    if (!EnsureDirectory(destination, record) || !EnsureDirectory(bin, record) ||
-        !EnsureDirectory(src, record))
+    if (!EnsureDirectory(destination, journal) || !EnsureDirectory(bin, journal) ||
+        !EnsureDirectory(src, journal))
         return false;
     Show(progress, kInstallingExecutables);
     auto copyTree = [&](const char* name, const std::string& target, const char* format) {
         if (progress.treeBegins)
             progress.treeBegins(format);
-        return CopyDirectory(programDirectory + "\\" + name, target, format, progress, record);
+        const std::string source = programDirectory + "\\" + name;
+        // A disc without this tree has nothing of it to install; a folder
+        // that goes missing during the copy is another matter.
+        if (win::GetFileAttributes(source) == win::INVALID_FILE_ATTRIBUTES &&
+            (win::GetLastError() == win::ERROR_FILE_NOT_FOUND ||
+             win::GetLastError() == win::ERROR_PATH_NOT_FOUND)) {
+            if (progress.step)
+                progress.step();
+            return true;
+        }
+        return CopyDirectory(source, target, format, progress, journal);
     };
     return copyTree("bin", bin, kExecutableFormat) && copyTree("src", src, kSourceFormat);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/InstallRecord.h"
+#include "engine/InstallJournal.h"
 
 #include <functional>
 #include <string>
@@ -36,9 +36,11 @@ std::string FormatStatus(const std::string& format, const std::string& name);
 // subdirectory created when missing and announced through showStatus (see
 // NamesADemo), every file copied over an existing one and left with the
 // archive attribute alone, one step after the last entry of every directory
-// (the root included). Dot-names are not copied.
+// (the root included). Dot-names are not copied. A source directory that
+// cannot be listed fails the copy. Every directory made and every file
+// written goes into the journal the moment it exists.
 bool CopyDirectory(const std::string& source, const std::string& target, const std::string& format,
-                   const CopyProgress& progress, InstallRecord& record);
+                   const CopyProgress& progress, InstallJournal& journal);
 
 // The steps a copy of the program directory's trees takes: every directory
 // of P\bin and P\src at every depth, the two roots included.
@@ -46,7 +48,7 @@ int CountCopySteps(const std::string& programDirectory);
 
 // The whole installation copy: creates the destination, D\bin and D\src
 // when missing (only the last level: a missing parent fails), then copies
-// P\bin into D\bin and P\src into D\src. The record gets the destination,
+// P\bin into D\bin and P\src into D\src. The journal gets the destination,
 // every directory created (parents first) and every file written.
 bool CopyInstallation(const std::string& programDirectory, const std::string& destination,
-                      const CopyProgress& progress, InstallRecord& record);
+                      const CopyProgress& progress, InstallJournal& journal);

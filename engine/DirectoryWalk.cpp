@@ -1,10 +1,14 @@
 #include "engine/DirectoryWalk.h"
 
-bool ForEachEntry(const std::string& directory,
-                  const std::function<bool(const win::FindData&)>& visit) {
+#include "platform/LastError.h"
+
+namespace {
+
+bool List(const std::string& directory, const std::function<bool(const win::FindData&)>& visit,
+          bool unlistableFails) {
     win::FindFile find;
-    if (!find.First(directory + "\\*.*"))
-        return true; // unlistable or missing: empty
+    if (!find.First(directory + "\\*.*")) // unlistable, missing or empty
+        return !unlistableFails || win::GetLastError() == win::ERROR_FILE_NOT_FOUND;
     do {
         const win::FindData& entry = find.Data();
         if (entry.Name().empty() || entry.Name()[0] == '.')
@@ -12,7 +16,19 @@ bool ForEachEntry(const std::string& directory,
         if (!visit(entry))
             return false;
     } while (find.Next());
-    return true;
+    return !unlistableFails || win::GetLastError() == win::ERROR_NO_MORE_FILES;
+}
+
+} // namespace
+
+bool ForEachEntry(const std::string& directory,
+                  const std::function<bool(const win::FindData&)>& visit) {
+    return List(directory, visit, false);
+}
+
+bool ForEachEntryOrFail(const std::string& directory,
+                        const std::function<bool(const win::FindData&)>& visit) {
+    return List(directory, visit, true);
 }
 
 bool WalkTree(const std::string& directory, const TreeVisitor& visitor) {

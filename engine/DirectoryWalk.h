@@ -15,6 +15,12 @@
 bool ForEachEntry(const std::string& directory,
                   const std::function<bool(const win::FindData&)>& visit);
 
+// The same, except that a directory that cannot be listed, or whose listing
+// fails part-way, is a failure (the last error tells why) instead of an
+// empty one: a copy that passed over it would report a partial copy as done.
+bool ForEachEntryOrFail(const std::string& directory,
+                        const std::function<bool(const win::FindData&)>& visit);
+
 struct TreeVisitor {
     // A file in `directory`. False reports a failure.
     std::function<bool(const std::string& directory, const win::FindData& file)> onFile{};

@@ -2,29 +2,30 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/MachineDirectory.h"
+#include "platform/WindowsPath.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
-#include <fcntl.h>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kHeader = "VELMORA-INSTALL-RECORD 1";
+// The snapshot the program wrote before it kept a journal; still read, so
+// an installation made by that version can be uninstalled.
+constexpr const char* kSnapshotHeader = "VELMORA-INSTALL-RECORD 1";
 
 // Fields are separated by tabs: Windows refuses control characters in names,
 // so no path can hold one.
-std::vector<std::string> SplitTabs(const std::string& line) {
+std::vector<std::string> SplitTabs(std::string_view line) {
     std::vector<std::string> fields;
     size_t start = 0;
     while (true) {
         size_t tab = line.find('\t', start);
-        fields.push_back(
-            line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
+        fields.emplace_back(line.substr(start, tab == std::string::npos ? tab : tab - start));
         if (tab == std::string::npos)
             return fields;
         start = tab + 1;
@@ -37,70 +38,215 @@ template <typename T> bool ParseNumber(const std::string& text, T& out) {
 }
 
 bool HasControlCharacter(const std::string& s) {
-    for (char c : s)
-        if (static_cast<unsigned char>(c) < 0x20)
-            return true;
-    return false;
+    return std::any_of(s.begin(), s.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+}
+
+std::string Key(const std::string& path) {
+    return platform::FoldCase(path);
+}
+
+bool SamePath(const std::string& a, const std::string& b) {
+    return platform::NamesEqualIgnoringCase(a, b);
+}
+
+// Applies one line to the record; false for a line that is not one of ours.
+bool Apply(InstallRecord& record, const std::vector<std::string>& f, bool snapshot,
+           std::string& snapshotFolder, bool& snapshotMade) {
+    const std::string& kind = f[0];
+    auto stamped = [&](InstallRecord::File& file) {
+        if (f.size() != 4 || f[3].empty() || !ParseNumber(f[1], file.size) ||
+            !ParseNumber(f[2], file.mtimeNs))
+            return false;
+        file.path = f[3];
+        return true;
+    };
+    if (kind == "install" && f.size() == 2 && !f[1].empty()) {
+        record.AddInstallDir(f[1]);
+    } else if (kind == "dir" && f.size() == 2 && !f[1].empty()) {
+        record.AddDirectory(f[1]);
+    } else if (kind == "file" || kind == "link") {
+        InstallRecord::File file;
+        if (!stamped(file))
+            return false;
+        kind == "file" ? record.AddFile(file) : record.AddShortcut(file);
+    } else if (!snapshot && kind == "folder" && f.size() == 3 && (f[1] == "0" || f[1] == "1") &&
+               !f[2].empty()) {
+        record.AddFolder(f[2], f[1] == "1");
+    } else if (snapshot && kind == "shortcuts" && f.size() == 2) {
+        snapshotFolder = f[1];
+    } else if (snapshot && kind == "created-shortcuts-folder" && f.size() == 2 &&
+               (f[1] == "0" || f[1] == "1")) {
+        snapshotMade = f[1] == "1";
+    } else {
+        return false;
+    }
+    return true;
+}
+
+std::optional<InstallRecord> ParseSnapshot(std::istringstream& in) {
+    InstallRecord record;
+    std::string folder;
+    bool made = false, ended = false;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (ended)
+            return std::nullopt; // nothing may follow the end mark
+        if (line == "end") {
+            ended = true;
+            continue;
+        }
+        if (!Apply(record, SplitTabs(line), true, folder, made))
+            return std::nullopt;
+    }
+    if (!ended)
+        return std::nullopt;
+    if (!folder.empty())
+        record.AddFolder(folder, made);
+    return record;
 }
 
 } // namespace
+
+void InstallRecord::Reindex() {
+    m_dirIndex.clear();
+    m_fileIndex.clear();
+    m_linkIndex.clear();
+    for (size_t i = 0; i < directories.size(); ++i)
+        m_dirIndex.emplace(Key(directories[i]), i);
+    for (size_t i = 0; i < files.size(); ++i)
+        m_fileIndex.emplace(Key(files[i].path), i);
+    for (size_t i = 0; i < shortcuts.size(); ++i)
+        m_linkIndex.emplace(Key(shortcuts[i].path), i);
+}
+
+void InstallRecord::AddInstallDir(const std::string& path) {
+    if (!NamesInstallDir(path))
+        installDirs.push_back(path);
+}
+
+void InstallRecord::AddFolder(const std::string& path, bool made) {
+    for (Folder& folder : shortcutFolders) {
+        if (SamePath(folder.path, path)) {
+            folder.made = folder.made || made;
+            return;
+        }
+    }
+    shortcutFolders.push_back({path, made});
+}
+
+void InstallRecord::AddDirectory(const std::string& path) {
+    if (m_dirIndex.size() != directories.size())
+        Reindex(); // the lists were filled directly
+    if (m_dirIndex.emplace(Key(path), directories.size()).second)
+        directories.push_back(path);
+}
+
+namespace {
+void AddStamped(std::vector<InstallRecord::File>& list,
+                std::unordered_map<std::string, size_t>& index, const InstallRecord::File& file) {
+    auto [it, added] = index.emplace(Key(file.path), list.size());
+    if (added)
+        list.push_back(file);
+    else
+        list[it->second] = file; // written again: its newest stamp counts
+}
+} // namespace
+
+void InstallRecord::AddFile(const File& file) {
+    if (m_fileIndex.size() != files.size())
+        Reindex();
+    AddStamped(files, m_fileIndex, file);
+}
+
+void InstallRecord::AddShortcut(const File& file) {
+    if (m_linkIndex.size() != shortcuts.size())
+        Reindex();
+    AddStamped(shortcuts, m_linkIndex, file);
+}
+
+bool InstallRecord::Empty() const {
+    return installDirs.empty() && shortcutFolders.empty() && directories.empty() && files.empty() &&
+           shortcuts.empty();
+}
+
+bool InstallRecord::NamesInstallDir(const std::string& path) const {
+    return std::any_of(installDirs.begin(), installDirs.end(),
+                       [&](const std::string& d) { return SamePath(d, path); });
+}
+
+const InstallRecord::Folder* InstallRecord::FindFolder(const std::string& path) const {
+    for (const Folder& folder : shortcutFolders)
+        if (SamePath(folder.path, path))
+            return &folder;
+    return nullptr;
+}
 
 fs::path InstallRecord::Location() {
     return platform::MachineDirectory() / "install-record.txt";
 }
 
+std::string InstallRecord::InstallLine(const std::string& path) {
+    return "install\t" + path + "\n";
+}
+
+std::string InstallRecord::FolderLine(const std::string& path, bool made) {
+    return std::string("folder\t") + (made ? "1" : "0") + "\t" + path + "\n";
+}
+
+std::string InstallRecord::DirectoryLine(const std::string& path) {
+    return "dir\t" + path + "\n";
+}
+
+std::string InstallRecord::FileLine(const File& file) {
+    return "file\t" + std::to_string(file.size) + "\t" + std::to_string(file.mtimeNs) + "\t" +
+           file.path + "\n";
+}
+
+std::string InstallRecord::ShortcutLine(const File& file) {
+    return "link\t" + std::to_string(file.size) + "\t" + std::to_string(file.mtimeNs) + "\t" +
+           file.path + "\n";
+}
+
 std::string InstallRecord::Serialize() const {
-    std::ostringstream out;
-    out << kHeader << "\n";
-    out << "install\t" << installDir << "\n";
-    out << "shortcuts\t" << shortcutsFolder << "\n";
-    out << "created-shortcuts-folder\t" << (createdShortcutsFolder ? 1 : 0) << "\n";
+    std::string out = std::string(kHeader) + "\n";
+    for (const auto& d : installDirs)
+        out += InstallLine(d);
+    for (const auto& f : shortcutFolders)
+        out += FolderLine(f.path, f.made);
     for (const auto& d : directories)
-        out << "dir\t" << d << "\n";
+        out += DirectoryLine(d);
     for (const auto& f : files)
-        out << "file\t" << f.size << "\t" << f.mtimeNs << "\t" << f.path << "\n";
+        out += FileLine(f);
     for (const auto& f : shortcuts)
-        out << "link\t" << f.size << "\t" << f.mtimeNs << "\t" << f.path << "\n";
-    out << "end\n";
-    return out.str();
+        out += ShortcutLine(f);
+    return out;
 }
 
 std::optional<InstallRecord> InstallRecord::Parse(const std::string& text) {
     std::istringstream in(text);
     std::string line;
-    if (!std::getline(in, line) || line != kHeader)
+    if (!std::getline(in, line))
         return std::nullopt;
+    if (line == kSnapshotHeader)
+        return ParseSnapshot(in);
+    if (line != kHeader || in.eof())
+        return std::nullopt;
+
     InstallRecord record;
-    bool ended = false;
-    while (std::getline(in, line)) {
-        if (ended)
-            return std::nullopt; // nothing may follow the end mark
-        auto f = SplitTabs(line);
-        const std::string& kind = f[0];
-        if (kind == "end" && f.size() == 1) {
-            ended = true;
-        } else if (kind == "install" && f.size() == 2) {
-            record.installDir = f[1];
-        } else if (kind == "shortcuts" && f.size() == 2) {
-            record.shortcutsFolder = f[1];
-        } else if (kind == "created-shortcuts-folder" && f.size() == 2 &&
-                   (f[1] == "0" || f[1] == "1")) {
-            record.createdShortcutsFolder = f[1] == "1";
-        } else if (kind == "dir" && f.size() == 2 && !f[1].empty()) {
-            record.directories.push_back(f[1]);
-        } else if ((kind == "file" || kind == "link") && f.size() == 4 && !f[3].empty()) {
-            File file;
-            if (!ParseNumber(f[1], file.size) || !ParseNumber(f[2], file.mtimeNs))
-                return std::nullopt;
-            file.path = f[3];
-            (kind == "file" ? record.files : record.shortcuts).push_back(file);
-        } else {
+    std::string unusedFolder;
+    bool unusedMade = false;
+    // Only whole lines count: the last one may have been cut short by a
+    // crash while it was appended, and what it named was never finished.
+    const size_t end = text.rfind('\n') + 1;
+    size_t start = text.find('\n') + 1;
+    while (start < end) {
+        const size_t stop = text.find('\n', start);
+        const std::string_view whole(text.data() + start, stop - start);
+        if (!Apply(record, SplitTabs(whole), false, unusedFolder, unusedMade))
             return std::nullopt;
-        }
+        start = stop + 1;
     }
-    // A record cut short (no end mark) is not trusted.
-    if (!ended)
-        return std::nullopt;
     return record;
 }
 
@@ -114,17 +260,19 @@ std::optional<InstallRecord> InstallRecord::Load() {
 }
 
 bool InstallRecord::Save() const {
-    auto paths = directories;
-    paths.push_back(installDir);
-    paths.push_back(shortcutsFolder);
-    for (const auto& f : files)
-        paths.push_back(f.path);
-    for (const auto& f : shortcuts)
-        paths.push_back(f.path);
-    for (const auto& p : paths)
-        if (HasControlCharacter(p))
-            return false;
-
+    auto unwritable = [](const std::string& p) { return HasControlCharacter(p); };
+    bool bad = std::any_of(installDirs.begin(), installDirs.end(), unwritable) ||
+               std::any_of(directories.begin(), directories.end(), unwritable) ||
+               std::any_of(shortcutFolders.begin(), shortcutFolders.end(),
+                           [&](const Folder& f) { return unwritable(f.path); }) ||
+               std::any_of(files.begin(), files.end(),
+                           [&](const File& f) { return unwritable(f.path); }) ||
+               std::any_of(shortcuts.begin(), shortcuts.end(),
+                           [&](const File& f) { return unwritable(f.path); });
+    if (bad) {
+        errno = EINVAL;
+        return false;
+    }
     return platform::WriteFileAtomically(Location(), Serialize());
 }
 

@@ -4,11 +4,19 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
-// What an installation created, kept in the machine directory beside the
-// registry hive, so that Uninstall removes exactly that and never a file the
-// user made or changed. Paths are Windows paths.
+// What the installations into this machine created, kept in the machine
+// directory beside the registry hive, so that Uninstall removes exactly that
+// and never a file the user made or changed. Paths are Windows paths.
+//
+// The record is a journal: an installation appends each directory it makes
+// and each file it writes as it goes, so a copy that fails or a program that
+// is killed still leaves a record of what it put on the disk. Every run
+// merges into what the earlier runs recorded: a directory made by any run
+// stays "made by the installation", a file written again takes its newest
+// stamp.
 struct InstallRecord {
     struct File {
         std::string path;
@@ -16,27 +24,61 @@ struct InstallRecord {
         std::int64_t mtimeNs = 0; // modification time, nanoseconds since the epoch
         bool operator==(const File&) const = default;
     };
+    struct Folder {
+        std::string path;  // a Start Menu folder that received shortcuts
+        bool made = false; // whether an installation created it
+        bool operator==(const Folder&) const = default;
+    };
 
-    std::string installDir;      // the destination the user chose
-    std::string shortcutsFolder; // the Start Menu folder that received the shortcuts
-    bool createdShortcutsFolder = false;
-    std::vector<std::string> directories; // created by the installation, parents first
+    std::vector<std::string> installDirs; // every destination, first to last
+    std::vector<Folder> shortcutFolders;  // every Start Menu folder used
+    std::vector<std::string> directories; // made by an installation, parents first
     std::vector<File> files;              // written by the copy
     std::vector<File> shortcuts;          // written by the shortcut dialog
 
-    bool operator==(const InstallRecord&) const = default;
+    bool operator==(const InstallRecord& other) const {
+        return installDirs == other.installDirs && shortcutFolders == other.shortcutFolders &&
+               directories == other.directories && files == other.files &&
+               shortcuts == other.shortcuts;
+    }
+
+    // The merge rules; each returns the entry as the journal should hold it.
+    void AddInstallDir(const std::string& path);
+    void AddFolder(const std::string& path, bool made);
+    void AddDirectory(const std::string& path);
+    void AddFile(const File& file);
+    void AddShortcut(const File& file);
+    bool Empty() const;
+    bool NamesInstallDir(const std::string& path) const;
+    const Folder* FindFolder(const std::string& path) const;
 
     // The record file in the machine directory.
     static std::filesystem::path Location();
 
-    // Reads the record; nothing when there is none or it cannot be read.
+    // Reads the record; nothing when there is none or it cannot be trusted.
+    // A last line cut short (a crash while it was appended) is left out; a
+    // damaged line before it makes the whole record untrusted.
     static std::optional<InstallRecord> Load();
-    // Replaces the record: temporary file, sync, rename, so a crash leaves
-    // either the old record or the new one.
+    // Replaces the record with this one, compacted: temporary file, sync,
+    // rename. False (errno set) when it cannot be written or a path holds a
+    // control character.
     bool Save() const;
     // Removes the record file; true when none is left.
     static bool Remove();
 
     std::string Serialize() const;
     static std::optional<InstallRecord> Parse(const std::string& text);
+
+    static constexpr const char* kHeader = "VELMORA-INSTALL-RECORD 2";
+    // One journal line of each kind.
+    static std::string InstallLine(const std::string& path);
+    static std::string FolderLine(const std::string& path, bool made);
+    static std::string DirectoryLine(const std::string& path);
+    static std::string FileLine(const File& file);
+    static std::string ShortcutLine(const File& file);
+
+private:
+    // Case-folded path -> position, so merging many entries stays linear.
+    std::unordered_map<std::string, size_t> m_dirIndex, m_fileIndex, m_linkIndex;
+    void Reindex();
 };

@@ -3,6 +3,7 @@
 #include "engine/DirectoryWalk.h"
 #include "engine/FileSystemHelpers.h"
 #include "platform/FileSystem.h"
+#include "platform/LastError.h"
 #include "platform/LongWork.h"
 #include "platform/WindowsPath.h"
 
@@ -15,20 +16,11 @@ bool IsProgram(const std::string& name) {
     return platform::NamesEqualIgnoringCase(tail, "exe");
 }
 
-// A link written again (a later program of the same name) is one link.
-void RecordShortcut(InstallRecord& record, const std::string& link) {
-    InstallRecord::File file{link, 0, 0};
-    if (auto stamp = win::GetFileStamp(link)) {
-        file.size = stamp->size;
-        file.mtimeNs = stamp->mtimeNs;
-    }
-    for (InstallRecord::File& existing : record.shortcuts) {
-        if (existing.path == link) {
-            existing = file;
-            return;
-        }
-    }
-    record.shortcuts.push_back(file);
+// The link's stamp as its file system keeps it; a link written again (a
+// later program of the same name) is one entry with the newest stamp.
+void RecordShortcut(InstallJournal& journal, const std::string& link) {
+    journal.ShortcutWritten(link, win::GetFileStamp(link).value_or(win::FileStamp{}));
+    journal.Checkpoint();
 }
 
 } // namespace
@@ -53,7 +45,7 @@ std::int64_t CountPrograms(const std::string& directory) {
 }
 
 BOOL CreateShortcuts(const std::string& directory, const std::string& folder,
-                     const std::function<void()>& step, InstallRecord& record) {
+                     const std::function<void()>& step, InstallJournal& journal) {
     WalkTree(directory, {.onFile = [&](const std::string& dir, const win::FindData& file) {
                  const std::string& name = file.Name();
                  if (!IsProgram(name))
@@ -67,7 +59,7 @@ BOOL CreateShortcuts(const std::string& directory, const std::string& folder,
                      const std::string stem = name.substr(0, name.size() - 4);
                      const std::string link = ChildPath(folder, stem) + ".lnk";
                      if (win::Succeeded(CreateShortcut(ChildPath(dir, name), link, stem)))
-                         RecordShortcut(record, link);
+                         RecordShortcut(journal, link);
                  }
                  if (step)
                      step();
@@ -77,12 +69,21 @@ BOOL CreateShortcuts(const std::string& directory, const std::string& folder,
     return TRUE;
 }
 
-bool EnsureShortcutFolder(const std::string& folder, InstallRecord& record) {
-    record.shortcutsFolder = folder;
-    if (FileExists(folder))
+bool EnsureShortcutFolder(const std::string& folder, InstallJournal& journal) {
+    if (FileExists(folder)) {
+        journal.FolderUsed(folder, false);
         return true;
-    if (!win::CreateDirectory(folder))
-        return false;
-    record.createdShortcutsFolder = true;
+    }
+    if (!win::CreateDirectory(folder)) {
+        // Made a moment ago by another program: it is there, but not ours.
+        const DWORD error = win::GetLastError();
+        if (error != win::ERROR_ALREADY_EXISTS || !FileExists(folder)) {
+            win::SetLastError(error);
+            return false;
+        }
+        journal.FolderUsed(folder, false);
+        return true;
+    }
+    journal.FolderUsed(folder, true);
     return true;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/InstallRecord.h"
+#include "engine/InstallJournal.h"
 #include "platform/ShellLink.h"
 
 #include <cstdint>
@@ -23,11 +23,11 @@ std::int64_t CountPrograms(const std::string& directory);
 // One shortcut directly in `folder` for every program beneath `directory`
 // (a later program of the same name replaces the earlier link). A link that
 // cannot be written is skipped without a word; `step` is called once per
-// program either way. Links written are added to the record's shortcuts.
+// program either way. Links written go into the journal as they are written.
 BOOL CreateShortcuts(const std::string& directory, const std::string& folder,
-                     const std::function<void()>& step, InstallRecord& record);
+                     const std::function<void()>& step, InstallJournal& journal);
 
 // Creates the Start Menu folder when it is missing (one level, as the
 // system's call does). False with the last error set when that fails. The
-// record notes the folder, and whether it was made here.
-bool EnsureShortcutFolder(const std::string& folder, InstallRecord& record);
+// journal notes the folder, and whether it was made here.
+bool EnsureShortcutFolder(const std::string& folder, InstallJournal& journal);

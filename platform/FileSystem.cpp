@@ -1,5 +1,7 @@
 #include "platform/FileSystem.h"
 
+#include "platform/DirectoryHandle.h"
+
 #include "platform/DriveTable.h"
 #include "platform/LastError.h"
 #include "platform/LongWork.h"
@@ -220,8 +222,9 @@ BOOL FindFile::First(std::string_view pattern) {
         }
     }
     if (!Advance()) {
+        const int err = errno;
         Close();
-        return Fail(ERROR_FILE_NOT_FOUND);
+        return err != 0 ? FailWithErrno(err, true) : Fail(ERROR_FILE_NOT_FOUND);
     }
     return TRUE;
 }
@@ -229,15 +232,22 @@ BOOL FindFile::First(std::string_view pattern) {
 BOOL FindFile::Next() {
     if (!m_dir)
         return Fail(ERROR_NO_MORE_FILES);
-    if (!Advance())
-        return Fail(ERROR_NO_MORE_FILES);
+    if (!Advance()) {
+        // A directory that fails part-way (a disc read error, a folder taken
+        // away) is no end of the listing: the caller must be able to tell.
+        return errno != 0 ? FailWithErrno(errno, true) : Fail(ERROR_NO_MORE_FILES);
+    }
     return TRUE;
 }
 
 bool FindFile::Advance() {
     DIR* dir = static_cast<DIR*>(m_dir);
     bool wild = m_pattern.find_first_of("*?") != std::string::npos;
-    while (dirent* e = ::readdir(dir)) {
+    while (true) {
+        errno = 0;
+        dirent* e = ::readdir(dir);
+        if (!e)
+            return false; // errno tells an error from the end
         const char* name = e->d_name;
         if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
             continue;
@@ -249,7 +259,6 @@ bool FindFile::Advance() {
         m_data.m_statDone = false;
         return true;
     }
-    return false;
 }
 
 // ---- Files and directories ----
@@ -348,8 +357,14 @@ int CopyContents(int in, int out, std::uint64_t size) {
 
 } // namespace
 
+void RemoveCopyLeftovers(std::string_view directory) {
+    platform::DirectoryHandle handle;
+    if (handle.Open(directory) == platform::DirectoryHandle::Opened::Yes)
+        handle.RemoveCopyLeftovers();
+}
+
 BOOL CopyFile(std::string_view source, std::string_view target, BOOL failIfExists,
-              std::optional<DWORD> attributes) {
+              std::optional<DWORD> attributes, FileStamp* written) {
     auto from = ResolvePath(source);
     if (!from)
         return FALSE;
@@ -384,7 +399,7 @@ BOOL CopyFile(std::string_view source, std::string_view target, BOOL failIfExist
 
     // The temporary name begins with a dot, so no directory walk ever sees
     // it. A missing folder (or a file in its place) fails here.
-    std::string temp = (dir / ".~copy-XXXXXX").string();
+    std::string temp = (dir / (std::string(platform::kCopyTemporaryPrefix) + "XXXXXX")).string();
     int out = ::mkostemp(temp.data(), O_CLOEXEC);
     if (out < 0) {
         int err = errno;
@@ -402,6 +417,13 @@ BOOL CopyFile(std::string_view source, std::string_view target, BOOL failIfExist
         struct timespec times[2] = {src.st_atim, src.st_mtim};
         if (::futimens(out, times) != 0)
             err = errno;
+    }
+    if (!err && written) {
+        struct stat copied {};
+        if (::fstat(out, &copied) != 0)
+            err = errno;
+        *written = {static_cast<std::uint64_t>(copied.st_size),
+                    std::int64_t{copied.st_mtim.tv_sec} * 1000000000 + copied.st_mtim.tv_nsec};
     }
     if (!err && attributes && (*attributes & kStoredAttributes) == FILE_ATTRIBUTE_ARCHIVE) {
         // A new file without the stored attributes reads as archived alone:

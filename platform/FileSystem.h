@@ -71,6 +71,14 @@ private:
     FindData m_data;
 };
 
+// The modification time and whole size of a file, for records of what was
+// written.
+struct FileStamp {
+    std::uint64_t size = 0;
+    std::int64_t mtimeNs = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
 BOOL CreateDirectory(std::string_view path);
 BOOL RemoveDirectory(std::string_view path);
 BOOL DeleteFile(std::string_view path);
@@ -79,20 +87,20 @@ BOOL DeleteFile(std::string_view path);
 // when complete, so the real name never holds half a file.
 // With `attributes`, the copy takes those (as SetFileAttributes sets them)
 // before it takes its name, which saves a second look-up of the target for
-// copies of many files.
+// copies of many files. With `written`, the size and modification time of
+// the copy as its own file system keeps them (a FAT drive rounds the time)
+// are read back from it.
 BOOL CopyFile(std::string_view source, std::string_view target, BOOL failIfExists,
-              std::optional<DWORD> attributes = std::nullopt);
+              std::optional<DWORD> attributes = std::nullopt, FileStamp* written = nullptr);
+
+// Removes the temporary files a copy leaves when its program is killed
+// part-way (they have names of their own, which a walk never lists), from
+// one directory. Nothing else is touched.
+void RemoveCopyLeftovers(std::string_view directory);
 
 DWORD GetFileAttributes(std::string_view path); // INVALID_FILE_ATTRIBUTES on failure
 BOOL SetFileAttributes(std::string_view path, DWORD attributes);
 
-// The modification time and whole size of a file, for records of what was
-// written.
-struct FileStamp {
-    std::uint64_t size = 0;
-    std::int64_t mtimeNs = 0;
-    bool operator==(const FileStamp&) const = default;
-};
 std::optional<FileStamp> GetFileStamp(std::string_view path);
 
 // Deletes a file only while it still has this size and modification time,
@@ -122,6 +130,10 @@ std::string GetSystemDirectory();
 } // namespace win
 
 namespace platform {
+// The beginning of a copy's temporary name: a dot, so no directory walk sees
+// it; six random characters follow.
+inline constexpr const char* kCopyTemporaryPrefix = ".~copy-";
+
 // For tests: the host path GetModuleFileName reports (empty: the real one).
 void OverrideModuleFileName(const std::filesystem::path& hostPath);
 // For tests: the free bytes GetDiskFreeBytes reports for a drive letter that

@@ -3,6 +3,7 @@
 #include "platform/DialogControls.h"
 
 #include "platform/FrameWnd.h"
+#include "platform/LastError.h"
 #include "platform/Registry.h"
 #include "platform/Resources.h"
 #include "platform/WaitCursor.h"
@@ -47,8 +48,11 @@ bool OpenSectionKey(const std::string& company, const std::string& app, std::str
     std::string_view parts[] = {"Software", company, app, section};
     for (std::string_view part : parts) {
         win::HKEY next;
-        if (win::RegCreateKey(key, part, next) != win::ERROR_SUCCESS)
+        if (const win::LONG error = win::RegCreateKey(key, part, next);
+            error != win::ERROR_SUCCESS) {
+            win::SetLastError(static_cast<DWORD>(error));
             return false;
+        }
         key = next;
     }
     result = key;
@@ -74,7 +78,10 @@ BOOL CWinApp::WriteProfileString(std::string_view section, std::string_view entr
     if (m_strRegistryKey.empty() ||
         !OpenSectionKey(m_strRegistryKey, m_strProfileName, section, key))
         return FALSE;
-    return win::RegSetString(key, entry, value) == win::ERROR_SUCCESS;
+    const win::LONG error = win::RegSetString(key, entry, value);
+    // The caller may show why the write failed.
+    win::SetLastError(static_cast<DWORD>(error));
+    return error == win::ERROR_SUCCESS;
 }
 
 int CWinApp::Run() {

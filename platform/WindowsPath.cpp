@@ -62,19 +62,6 @@ std::optional<std::string> CurrentWindowsDirectory() {
     return ToWindowsPath(cwd);
 }
 
-// A name as it compares without regard to case.
-std::string FoldCase(std::string_view name) {
-    if (std::none_of(name.begin(), name.end(), [](char c) { return (unsigned char)c >= 0x80; })) {
-        std::string folded(name);
-        std::transform(folded.begin(), folded.end(), folded.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        return folded;
-    }
-    return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()))
-        .toCaseFolded()
-        .toStdString();
-}
-
 // The names of the directory looked in last, by their case-folded form. A
 // copy of many files into one directory asks for each new name whether a
 // name differing only in case is there; reading the whole directory for each
@@ -185,6 +172,18 @@ bool Inside(const std::string& path, const std::string& root) {
 }
 
 } // namespace
+
+std::string FoldCase(std::string_view name) {
+    if (std::none_of(name.begin(), name.end(), [](char c) { return (unsigned char)c >= 0x80; })) {
+        std::string folded(name);
+        std::transform(folded.begin(), folded.end(), folded.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        return folded;
+    }
+    return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()))
+        .toCaseFolded()
+        .toStdString();
+}
 
 void NoteEntryCreated(const fs::path& dir, const std::string& name) {
     if (!t_names.valid || t_names.dir != dir)

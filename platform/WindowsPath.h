@@ -38,6 +38,10 @@ bool IsValidWindowsName(std::string_view name, bool allowWildcards = false);
 // directory `dir`, so the directory need not be read again to find it.
 void NoteEntryCreated(const std::filesystem::path& dir, const std::string& name);
 
+// A name or path as it compares without regard to case: equal for two
+// spellings that Windows takes for the same name.
+std::string FoldCase(std::string_view name);
+
 // Case-insensitive comparison of names as Windows makes it.
 bool NamesEqualIgnoringCase(std::string_view a, std::string_view b);
 

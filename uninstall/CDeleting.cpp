@@ -3,6 +3,7 @@
 #include "engine/FileSystemHelpers.h"
 #include "engine/InstallRecord.h"
 #include "platform/FileSystem.h"
+#include "platform/LastError.h"
 #include "platform/LongWork.h"
 #include "platform/MessageBox.h"
 #include "platform/WinApp.h"
@@ -10,6 +11,7 @@
 #include "uninstall/SettingsRemoval.h"
 
 #include <algorithm>
+#include <filesystem>
 
 namespace {
 
@@ -47,17 +49,18 @@ BOOL CDeleting::OnInitDialog() {
     }
     m_strFolder = Profile("Shortcuts");
 
-    // Only what the record of this installation names is removed; without
-    // it the two directories are left to the user.
-    const std::optional<InstallRecord> record = InstallRecord::Load();
-    m_installTree = InstalledTree(record, m_strInstallDir);
-    m_shortcutTree = ShortcutTree(record, m_strFolder);
+    // Only what the installations recorded is removed: all of it, from
+    // every installation the record names, the one the settings name among
+    // them. Without a record the two directories are left to the user.
+    m_record = InstallRecord::Load();
+    if (m_record) {
+        m_installTree = InstalledTree(*m_record);
+        m_shortcutTree = ShortcutTree(*m_record);
+    }
 
     std::int64_t steps = 1; // the registry
-    if (m_installTree)
-        steps += m_installTree->Steps();
-    if (m_shortcutTree)
-        steps += m_shortcutTree->Steps();
+    steps += m_installTree.Steps();
+    steps += m_shortcutTree.Steps();
     if (m_bDeleteAppWizard)
         steps += 1;
     m_nSteps = static_cast<int>(std::min<std::int64_t>(steps, 0x7FFFFFFF));
@@ -76,8 +79,8 @@ void CDeleting::OnTimer(UINT_PTR) {
     KillTimer(0);
     platform::LongWork work;
 
-    const int afterFiles = m_installTree ? m_installTree->Steps() : 0;
-    const int afterShortcuts = afterFiles + (m_shortcutTree ? m_shortcutTree->Steps() : 0);
+    const int afterFiles = m_installTree.Steps();
+    const int afterShortcuts = afterFiles + m_shortcutTree.Steps();
     const int afterAppWizard = afterShortcuts + (m_bDeleteAppWizard ? 1 : 0);
 
     bool failed = false;
@@ -107,72 +110,88 @@ void CDeleting::Error(const std::string& text) {
 }
 
 RemovalOutcome CDeleting::DeleteDirectoryTree(const RecordedTree& tree) {
-    RemovalOutcome outcome = RemoveRecordedTree(tree, [this] { Advance(); });
+    RemovalOutcome outcome = RemoveRecordedTree(
+        tree, [this] { Advance(); }, m_remaining);
     // A directory that cannot be removed has no text of its own; a file does.
     if (outcome.result == RemovalOutcome::Result::Failed && outcome.systemTextShown)
         ShowLastError();
     return outcome;
 }
 
+namespace {
+
+bool IsDirectory(const std::string& path) {
+    // Asked of its attributes, which a drive root has too.
+    const DWORD attributes = win::GetFileAttributes(path);
+    return attributes != win::INVALID_FILE_ATTRIBUTES &&
+           (attributes & win::FILE_ATTRIBUTE_DIRECTORY);
+}
+
+} // namespace
+
 bool CDeleting::DeleteInstallationDirectory() {
     ShowStatus("Deleting files...");
     const std::string failure = "Failed to delete installation directory!\n\n" + m_strInstallDir +
                                 "\n\nYou will have to delete it manually.";
+    bool ok = true;
     // A directory that is gone already cannot be removed: the user is told
-    // so, as for any directory that stays. (Asked of its attributes, which
-    // a drive root has too.)
-    const DWORD attributes = win::GetFileAttributes(m_strInstallDir);
-    if (attributes == win::INVALID_FILE_ATTRIBUTES ||
-        !(attributes & win::FILE_ATTRIBUTE_DIRECTORY)) {
+    // so, as for any directory that stays.
+    if (!IsDirectory(m_strInstallDir)) {
         Error(failure);
-        return false;
-    }
-    if (!m_installTree) {
+        ok = false;
+    } else if (!m_record || !m_record->NamesInstallDir(m_strInstallDir)) {
         Error("There is no record of the files Velmora installed in this directory, so none "
               "were deleted:\n\n" +
               m_strInstallDir + "\n\nYou will have to delete it manually.");
-        return false;
+        ok = false;
     }
-    const RemovalOutcome outcome = DeleteDirectoryTree(*m_installTree);
+    const RemovalOutcome outcome = DeleteDirectoryTree(m_installTree);
     if (outcome.result == RemovalOutcome::Result::Failed) {
         Error(failure);
         return false;
     }
-    if (outcome.result == RemovalOutcome::Result::KeptUserFiles)
-        win::MessageBox(GetSafeHwnd(),
-                        "Files that Velmora did not install, or that were changed after the "
-                        "installation, were kept in:\n\n" +
-                            outcome.keptIn +
-                            "\n\nEverything else Velmora installed there was removed.",
+    if (outcome.result == RemovalOutcome::Result::KeptUserFiles) {
+        std::string text = "Velmora did not delete these files, because it did not install them "
+                           "or they were changed after the installation:\n\n" +
+                           DescribeKept(outcome.keptFiles);
+        if (!outcome.keptDirectories.empty())
+            text += "\n\nThese folders were kept because they still hold them:\n\n" +
+                    DescribeKept(outcome.keptDirectories);
+        win::MessageBox(GetSafeHwnd(), text + "\n\nEverything else Velmora installed was removed.",
                         "Message", win::MB_OK | win::MB_ICONINFORMATION);
-    return true;
+    }
+    return ok;
 }
 
 bool CDeleting::DeleteStartMenuFolder() {
     ShowStatus("Deleting Start Menu Items...");
+    bool ok = true;
     // A folder the user deleted by hand is reported but is no failure.
     if (!FileExists(m_strFolder)) {
         Error("Failed to find Start Menu folder!\n\n" + m_strFolder);
-        return true;
-    }
-    if (!m_shortcutTree) {
+    } else if (!m_record || !m_record->FindFolder(m_strFolder)) {
         Error("There is no record of the shortcuts Velmora created in this folder, so none were "
               "deleted:\n\n" +
               m_strFolder + "\n\nYou will have to delete it manually.");
-        return false;
+        ok = false;
     }
-    const RemovalOutcome outcome = DeleteDirectoryTree(*m_shortcutTree);
+    const RemovalOutcome outcome = DeleteDirectoryTree(m_shortcutTree);
     if (outcome.result == RemovalOutcome::Result::Failed) {
         Error("Failed to delete Start Menu folder!\n\n" + m_strFolder +
               "\n\nYou will have to delete it manually.");
         return false;
     }
-    if (outcome.result == RemovalOutcome::Result::KeptUserFiles)
-        win::MessageBox(GetSafeHwnd(),
-                        "Shortcuts that Velmora did not create were kept in:\n\n" + outcome.keptIn +
-                            "\n\nThe shortcuts Velmora created were removed.",
+    if (outcome.result == RemovalOutcome::Result::KeptUserFiles) {
+        std::string text = "Velmora did not delete these shortcuts, because it did not create "
+                           "them or they were changed after the installation:\n\n" +
+                           DescribeKept(outcome.keptFiles);
+        if (!outcome.keptDirectories.empty())
+            text += "\n\nThis Start Menu folder was kept because it still holds them:\n\n" +
+                    DescribeKept(outcome.keptDirectories);
+        win::MessageBox(GetSafeHwnd(), text + "\n\nThe shortcuts Velmora created were removed.",
                         "Message", win::MB_OK | win::MB_ICONINFORMATION);
-    return true;
+    }
+    return ok;
 }
 
 void CDeleting::DeleteAppWizard() {
@@ -190,11 +209,39 @@ void CDeleting::DeleteRegistryEntries() {
     CWinApp* app = AfxGetApp();
     if (!app)
         return;
-    // The record goes with the settings it belongs to, and only then: a
-    // record without settings is never used, settings without a record
-    // would leave the next Uninstall unable to remove anything.
-    if (DeleteSettingsKeys(app->RegistryKey(), app->ProfileName()))
+    DeleteSettingsKeys(app->RegistryKey(), app->ProfileName());
+    SaveRemainingRecord();
+}
+
+void CDeleting::SaveRemainingRecord() {
+    // A record that could not be trusted is left for a person to read.
+    if (!m_record && std::filesystem::exists(InstallRecord::Location()))
+        return;
+    if (m_remaining.files.empty() && m_remaining.directories.empty() &&
+        m_remaining.shortcuts.empty()) {
         InstallRecord::Remove();
+        return;
+    }
+    // The destinations and folders that still hold something of theirs.
+    auto holds = [&](const std::string& root) {
+        auto beneath = [&](const std::string& path) { return IsSameOrBeneath(path, root); };
+        return std::any_of(m_remaining.directories.begin(), m_remaining.directories.end(),
+                           beneath) ||
+               std::any_of(m_remaining.files.begin(), m_remaining.files.end(),
+                           [&](const InstallRecord::File& f) { return beneath(f.path); }) ||
+               std::any_of(m_remaining.shortcuts.begin(), m_remaining.shortcuts.end(),
+                           [&](const InstallRecord::File& f) { return beneath(f.path); });
+    };
+    for (const auto& dir : m_record->installDirs)
+        if (holds(dir))
+            m_remaining.AddInstallDir(dir);
+    for (const auto& folder : m_record->shortcutFolders)
+        if (holds(folder.path))
+            m_remaining.AddFolder(folder.path, folder.made);
+    if (!m_remaining.Save()) {
+        win::FailWithErrno(errno);
+        ShowLastError();
+    }
 }
 
 void CDeleting::Advance() {

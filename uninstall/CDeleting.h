@@ -59,8 +59,14 @@ private:
     void Advance();
     void AdvanceTo(int done);
 
-    std::optional<RecordedTree> m_installTree;
-    std::optional<RecordedTree> m_shortcutTree;
+    // Saves what is left of the installations' own after the removal, so a
+    // later installation takes it over and its Uninstall finishes the job.
+    void SaveRemainingRecord();
+
+    std::optional<InstallRecord> m_record; // none when there is none, or it cannot be trusted
+    RecordedTree m_installTree;
+    RecordedTree m_shortcutTree;
+    InstallRecord m_remaining;
     int m_nSteps = 1;
     int m_nDone = 0;
     int m_nRange = 1;

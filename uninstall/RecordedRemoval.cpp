@@ -1,11 +1,13 @@
 #include "uninstall/RecordedRemoval.h"
 
+#include "platform/DirectoryHandle.h"
 #include "platform/FileSystem.h"
 #include "platform/LastError.h"
 #include "platform/Shell.h"
 #include "platform/WindowsPath.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace {
 
@@ -21,11 +23,6 @@ bool IsDriveRoot(const std::string& normalised) {
 bool IsProtected(const std::string& directory, const std::string& programsFolder) {
     std::string n = Normalised(directory);
     return IsDriveRoot(n) || platform::NamesEqualIgnoringCase(n, programsFolder);
-}
-
-bool HoldsAnything(const std::string& directory) {
-    win::FindFile find;
-    return find.First(directory + "\\*.*");
 }
 
 // Whether `path` lies beneath `root` by its spelling alone: `root`, a
@@ -77,20 +74,28 @@ int RecordedTree::Steps() const {
     return static_cast<int>(std::min<size_t>(files.size() + createdDirectories.size(), 0x7FFFFFFF));
 }
 
-RecordedTree RecordedTreeBeneath(const std::string& root,
+RecordedTree RecordedTreeBeneath(const std::vector<std::string>& roots,
                                  const std::vector<InstallRecord::File>& files,
                                  const std::vector<std::string>& createdDirectories) {
     RecordedTree tree;
-    tree.root = root;
-    const std::string normalisedRoot = Normalised(root);
+    tree.roots = roots;
+    std::vector<std::string> normalisedRoots;
+    for (const auto& root : roots)
+        normalisedRoots.push_back(Normalised(root));
+    auto beneathARoot = [&](const std::string& path) {
+        for (size_t i = 0; i < roots.size(); ++i)
+            if (PlainlyBeneath(path, roots[i]) || PlainlyBeneath(path, normalisedRoots[i]) ||
+                IsSameOrBeneath(path, roots[i]))
+                return true;
+        return false;
+    };
     for (const auto& f : files)
-        if (PlainlyBeneath(f.path, root) || PlainlyBeneath(f.path, normalisedRoot) ||
-            IsSameOrBeneath(f.path, root))
+        if (beneathARoot(f.path))
             tree.files.push_back(f);
 
     const std::string programs = Normalised(win::GetProgramsFolderPath());
     for (const auto& d : createdDirectories)
-        if (IsSameOrBeneath(d, root) && !IsProtected(d, programs))
+        if (beneathARoot(d) && !IsProtected(d, programs))
             tree.createdDirectories.push_back(d);
     // Deepest first, so a parent is tried after its children.
     std::stable_sort(tree.createdDirectories.begin(), tree.createdDirectories.end(),
@@ -101,59 +106,188 @@ RecordedTree RecordedTreeBeneath(const std::string& root,
     return tree;
 }
 
-std::optional<RecordedTree> InstalledTree(const std::optional<InstallRecord>& record,
-                                          const std::string& installDir) {
-    if (!record || record->installDir.empty() || !IsSamePath(record->installDir, installDir))
-        return std::nullopt;
-    return RecordedTreeBeneath(installDir, record->files, record->directories);
+RecordedTree InstalledTree(const InstallRecord& record) {
+    return RecordedTreeBeneath(record.installDirs, record.files, record.directories);
 }
 
-std::optional<RecordedTree> ShortcutTree(const std::optional<InstallRecord>& record,
-                                         const std::string& folder) {
-    if (!record || record->shortcutsFolder.empty() || !IsSamePath(record->shortcutsFolder, folder))
-        return std::nullopt;
-    std::vector<std::string> created;
-    if (record->createdShortcutsFolder)
-        created.push_back(folder);
-    return RecordedTreeBeneath(folder, record->shortcuts, created);
+RecordedTree ShortcutTree(const InstallRecord& record) {
+    std::vector<std::string> roots, made;
+    for (const auto& folder : record.shortcutFolders) {
+        roots.push_back(folder.path);
+        if (folder.made)
+            made.push_back(folder.path);
+    }
+    return RecordedTreeBeneath(roots, record.shortcuts, made);
 }
 
-RemovalOutcome RemoveRecordedTree(const RecordedTree& tree, const std::function<void()>& step) {
+namespace {
+
+using platform::DirectoryHandle;
+
+std::pair<std::string, std::string> SplitParent(const std::string& path) {
+    const size_t slash = path.rfind('\\');
+    if (slash == std::string::npos)
+        return {std::string(), path};
+    // "C:\name" has the root "C:\" for its parent.
+    std::string parent = path.substr(0, slash == 2 && path[1] == ':' ? 3 : slash);
+    return {parent, path.substr(slash + 1)};
+}
+
+// The directory last opened, kept while the entries of one directory are
+// dealt with, so each directory is looked up once and not once per file.
+class ParentCache {
+public:
+    DirectoryHandle::Opened Open(const std::string& directory) {
+        if (!m_valid || m_path != directory) {
+            m_opened = m_handle.Open(directory);
+            m_path = directory;
+            m_valid = true;
+        }
+        return m_opened;
+    }
+    DirectoryHandle& Handle() { return m_handle; }
+
+private:
+    DirectoryHandle m_handle;
+    std::string m_path;
+    bool m_valid = false;
+    DirectoryHandle::Opened m_opened = DirectoryHandle::Opened::Failed;
+};
+
+// Names what a kept directory holds: the directories the installation made
+// are looked into, anything else is somebody's own and named as a whole.
+void CollectKept(const std::string& directory, const std::unordered_set<std::string>& made,
+                 std::vector<std::string>& kept, std::unordered_set<std::string>& named) {
+    DirectoryHandle handle;
+    if (handle.Open(directory) != DirectoryHandle::Opened::Yes)
+        return;
+    for (const auto& entry : handle.List()) {
+        const std::string path = directory + "\\" + entry.name;
+        const std::string key = platform::FoldCase(path);
+        if (entry.directory && !entry.link && made.count(key))
+            CollectKept(path, made, kept, named);
+        else if (named.insert(key).second)
+            kept.push_back(path);
+    }
+}
+
+} // namespace
+
+RemovalOutcome RemoveRecordedTree(const RecordedTree& tree, const std::function<void()>& step,
+                                  InstallRecord& remaining) {
     RemovalOutcome outcome;
-    auto fail = [&](bool systemText) {
-        outcome.result = RemovalOutcome::Result::Failed;
-        outcome.systemTextShown = systemText;
-        return outcome;
+    std::unordered_set<std::string> named; // case-folded kept paths
+    auto keep = [&](const std::string& path) {
+        if (named.insert(platform::FoldCase(path)).second)
+            outcome.keptFiles.push_back(path);
     };
     auto advance = [&] {
         if (step)
             step();
     };
+    auto fail = [&](bool systemText) {
+        outcome.result = RemovalOutcome::Result::Failed;
+        outcome.systemTextShown = systemText;
+        return outcome;
+    };
 
     // Last written first, so the files of a directory go before it would.
+    ParentCache parents;
     for (auto it = tree.files.rbegin(); it != tree.files.rend(); ++it) {
-        // A file whose size or time changed is the user's work now: it
-        // stays. One already gone is passed over.
-        const win::StampedDelete result =
-            win::DeleteFileIfUnchanged(it->path, {it->size, it->mtimeNs});
-        if (result == win::StampedDelete::Failed)
+        const auto [parent, name] = SplitParent(it->path);
+        DirectoryHandle::Removal result = DirectoryHandle::Removal::Missing;
+        switch (parents.Open(parent)) {
+        case DirectoryHandle::Opened::Yes:
+            result = parents.Handle().DeleteFileIfUnchanged(name, {it->size, it->mtimeNs});
+            break;
+        case DirectoryHandle::Opened::Link:
+            result = DirectoryHandle::Removal::Link;
+            break;
+        case DirectoryHandle::Opened::Missing:
+            break;
+        case DirectoryHandle::Opened::Failed:
+            result = DirectoryHandle::Removal::Failed;
+            break;
+        }
+        switch (result) {
+        case DirectoryHandle::Removal::Deleted:
+        case DirectoryHandle::Removal::Missing:
+            break;
+        case DirectoryHandle::Removal::Changed: // the user's work now: it stays
+            keep(it->path);
+            break;
+        case DirectoryHandle::Removal::Link: // never followed
+            // A folder on the way that became a link is named once, as a whole.
+            keep(parents.Open(parent) == DirectoryHandle::Opened::Link ? parent : it->path);
+            break;
+        case DirectoryHandle::Removal::Failed: {
+            // This file and every one not yet tried stay recorded.
+            const DWORD error = win::GetLastError();
+            for (auto rest = it; rest != tree.files.rend(); ++rest)
+                remaining.AddFile(*rest);
+            for (const auto& d : tree.createdDirectories)
+                remaining.AddDirectory(d);
+            win::SetLastError(error);
             return fail(true);
+        }
+        }
         advance();
     }
 
-    for (const auto& d : tree.createdDirectories) {
-        // A directory already gone, or still holding the user's own files, stays as it is.
-        if (win::GetFileAttributes(d) != win::INVALID_FILE_ATTRIBUTES && !HoldsAnything(d) &&
-            !win::RemoveDirectory(d))
+    std::unordered_set<std::string> made;
+    for (const auto& d : tree.createdDirectories)
+        made.insert(platform::FoldCase(d));
+    for (size_t i = 0; i < tree.createdDirectories.size(); ++i) {
+        const std::string& d = tree.createdDirectories[i];
+        {
+            // A copy killed part-way left its temporary files here; they are ours.
+            DirectoryHandle self;
+            if (self.Open(d) == DirectoryHandle::Opened::Yes)
+                self.RemoveCopyLeftovers();
+        }
+        const auto [parent, name] = SplitParent(d);
+        DirectoryHandle::Removal result = DirectoryHandle::Removal::Missing;
+        switch (parents.Open(parent)) {
+        case DirectoryHandle::Opened::Yes:
+            result = parents.Handle().RemoveSubdirectory(name);
+            break;
+        case DirectoryHandle::Opened::Link:
+            result = DirectoryHandle::Removal::Link;
+            break;
+        case DirectoryHandle::Opened::Missing:
+            break;
+        case DirectoryHandle::Opened::Failed:
+            result = DirectoryHandle::Removal::Failed;
+            break;
+        }
+        switch (result) {
+        case DirectoryHandle::Removal::Deleted:
+        case DirectoryHandle::Removal::Missing:
+            break;
+        case DirectoryHandle::Removal::Changed: // still holds something, or is no directory now
+            outcome.keptDirectories.push_back(d);
+            remaining.AddDirectory(d);
+            break;
+        case DirectoryHandle::Removal::Link:
+            keep(d);
+            break;
+        case DirectoryHandle::Removal::Failed:
+            for (size_t rest = i; rest < tree.createdDirectories.size(); ++rest)
+                remaining.AddDirectory(tree.createdDirectories[rest]);
             return fail(false);
+        }
         advance();
     }
 
-    if (win::GetFileAttributes(tree.root) != win::INVALID_FILE_ATTRIBUTES &&
-        HoldsAnything(tree.root)) {
+    // What the kept directories hold, outermost first so each is named once.
+    std::reverse(outcome.keptDirectories.begin(), outcome.keptDirectories.end());
+    for (const auto& d : outcome.keptDirectories)
+        CollectKept(d, made, outcome.keptFiles, named);
+    if (!outcome.keptFiles.empty() || !outcome.keptDirectories.empty())
         outcome.result = RemovalOutcome::Result::KeptUserFiles;
-        outcome.keptIn = tree.root;
-    }
+    // In the order a person looks for them, whatever order the disk gave.
+    std::sort(outcome.keptFiles.begin(), outcome.keptFiles.end());
+    std::sort(outcome.keptDirectories.begin(), outcome.keptDirectories.end());
     return outcome;
 }
 
@@ -161,5 +295,17 @@ RemovalOutcome RemoveRecordedTree(const std::string& root,
                                   const std::vector<InstallRecord::File>& files,
                                   const std::vector<std::string>& createdDirectories,
                                   const std::function<void()>& step) {
-    return RemoveRecordedTree(RecordedTreeBeneath(root, files, createdDirectories), step);
+    InstallRecord remaining;
+    return RemoveRecordedTree(RecordedTreeBeneath({root}, files, createdDirectories), step,
+                              remaining);
+}
+
+std::string DescribeKept(const std::vector<std::string>& paths) {
+    constexpr size_t kNamed = 10;
+    std::string text;
+    for (size_t i = 0; i < paths.size() && i < kNamed; ++i)
+        text += (i ? "\n" : "") + paths[i];
+    if (paths.size() > kNamed)
+        text += "\nand " + std::to_string(paths.size() - kNamed) + " more";
+    return text;
 }

@@ -1,5 +1,6 @@
 #include "uninstall/UninstallCommand.h"
 
+#include "engine/InstallationLock.h"
 #include "platform/MessageBox.h"
 #include "platform/WinApp.h"
 #include "uninstall/CDeleting.h"
@@ -11,6 +12,13 @@ void OnUninstallCommand(QWidget* owner) {
 }
 
 void OnUninstallCommand(QWidget* owner, CDeleting& deleting) {
+    // Held to the end of the command: an Install running in another window
+    // would record files this removal does not know of.
+    InstallationLock lock;
+    if (!lock.Held()) {
+        win::MessageBox(owner, kInstallationBusy, "Error", win::MB_OK | win::MB_ICONERROR);
+        return;
+    }
     CWinApp* app = AfxGetApp();
     if (!app || app->GetProfileString("Locations", "Install").empty()) {
         win::MessageBox(owner, "No installation detected!", "Error",

@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 namespace fs = std::filesystem;
@@ -84,9 +85,9 @@ TEST_F(InstallCommandTest, FinishWithTheDefaultsInstallsThenTellsThenRecords) {
 
     auto record = InstallRecord::Load();
     ASSERT_TRUE(record);
-    EXPECT_EQ(record->installDir, "C:\\Velmora");
-    EXPECT_EQ(record->shortcutsFolder, "C:\\Windows\\Start Menu\\Programs\\Velmora");
-    EXPECT_TRUE(record->createdShortcutsFolder);
+    EXPECT_EQ(record->installDirs, std::vector<std::string>{"C:\\Velmora"});
+    EXPECT_EQ(record->shortcutFolders, (std::vector<InstallRecord::Folder>{
+                                           {"C:\\Windows\\Start Menu\\Programs\\Velmora", true}}));
     EXPECT_EQ(record->directories.front(), "C:\\Velmora");
     size_t installedFiles = 0;
     for (const auto& name : NamesIn(C() / "Velmora"))
@@ -116,7 +117,9 @@ TEST_F(InstallCommandTest, CancelOnEitherPageLeavesNothingBehind) {
     }
 }
 
-TEST_F(InstallCommandTest, AFailingCopySaysSoAndRecordsNothing) {
+// The settings stay unwritten, but the record names what the copy wrote
+// before it failed, so a later installation and its Uninstall remove it.
+TEST_F(InstallCommandTest, AFailingCopySaysSoAndRecordsWhatItWrote) {
     InstallCurrentDirectX();
     WriteFile(C() / "Velmora" / "bin" / "Terrain" / "terrain.exe", 3);
     ASSERT_TRUE(win::SetFileAttributes("C:\\Velmora\\bin\\Terrain\\terrain.exe",
@@ -134,10 +137,23 @@ TEST_F(InstallCommandTest, AFailingCopySaysSoAndRecordsNothing) {
     EXPECT_EQ(failed.icon, QMessageBox::Critical);
     EXPECT_FALSE(fs::exists(Programs() / "Velmora"));
     EXPECT_EQ(Setting("Install"), "");
-    EXPECT_FALSE(InstallRecord::Load());
+    auto record = InstallRecord::Load();
+    ASSERT_TRUE(record);
+    std::set<std::string> recorded, written;
+    for (const auto& f : record->files)
+        recorded.insert(f.path);
+    for (auto& e : fs::recursive_directory_iterator(C() / "Velmora")) {
+        if (!e.is_regular_file() || e.path().filename() == "terrain.exe")
+            continue;
+        std::string path = "C:\\" + fs::relative(e.path(), C()).string();
+        std::replace(path.begin(), path.end(), '/', '\\');
+        written.insert(path);
+    }
+    EXPECT_EQ(recorded, written);
 }
 
-TEST_F(InstallCommandTest, ASecondInstallationElsewhereTakesOverTheSettingsAndTheRecord) {
+// The record keeps both: an Uninstall removes both installations.
+TEST_F(InstallCommandTest, ASecondInstallationElsewhereTakesOverTheSettingsAndJoinsTheRecord) {
     InstallCurrentDirectX();
     for (const char* where : {"C:\\Velmora", "C:\\Velmora Two"}) {
         ModalDriver driver;
@@ -151,7 +167,8 @@ TEST_F(InstallCommandTest, ASecondInstallationElsewhereTakesOverTheSettingsAndTh
     }
     EXPECT_EQ(Setting("Install"), "C:\\Velmora Two");
     EXPECT_EQ(Setting("Shortcuts"), "C:\\Windows\\Start Menu\\Programs\\Velmora Two");
-    EXPECT_EQ(InstallRecord::Load()->installDir, "C:\\Velmora Two");
+    EXPECT_EQ(InstallRecord::Load()->installDirs,
+              (std::vector<std::string>{"C:\\Velmora", "C:\\Velmora Two"}));
     EXPECT_TRUE(fs::exists(C() / "Velmora" / "bin" / "Terrain" / "terrain.exe"))
         << "the first files stay";
     EXPECT_TRUE(fs::exists(C() / "Velmora Two" / "bin" / "Terrain" / "terrain.exe"));
@@ -224,13 +241,11 @@ TEST_F(InstallCommandTest, AnInstallationToADriveRootIsRemovedWithoutTouchingThe
     EXPECT_EQ(Layout(e / "bin"), Layout(cd / "bin"));
 
     ModalDriver driver;
-    SeenWindow kept, done;
+    SeenWindow done;
     driver.Expect("Uninstall?").Press("Yes");
-    driver.Expect("Message").Read(&kept).Press("OK");
     driver.Expect("Message").Read(&done).Press("OK");
     OnUninstallCommand(nullptr);
     ASSERT_TRUE(driver.Done()) << driver.Pending();
-    EXPECT_NE(kept.text.find("E:"), std::string::npos) << kept.text;
     EXPECT_EQ(done.text, "Velmora is now Uninstalled!");
     EXPECT_FALSE(fs::exists(e / "bin"));
     EXPECT_FALSE(fs::exists(e / "src"));

@@ -120,7 +120,7 @@ TEST_F(CCopyingTest, CopiesWithTheStatusLinesInOrderAndAFullBar) {
 
     EXPECT_TRUE(fs::exists(machine.DriveC() / "Velmora" / "src" / "Tunnel" / "tunnel.h"));
     EXPECT_FALSE(dialog.Record().files.empty());
-    EXPECT_EQ(dialog.Record().installDir, "C:\\Velmora");
+    EXPECT_EQ(dialog.Record().installDirs, std::vector<std::string>{"C:\\Velmora"});
 }
 
 // The copy holds the thread, yet the animation keeps playing through it.
@@ -228,7 +228,8 @@ TEST_F(CCopyingTest, ShortcutsForTheInstalledProgramsWithAFullBar) {
         EXPECT_EQ(dialog.barUpper, 4) << "BOUNCE.EXE, terrain.exe, Tunnel.Exe, viewerexe";
         EXPECT_EQ(dialog.barPos, 4);
         EXPECT_EQ(dialog.Record().shortcuts.size(), 4u);
-        EXPECT_EQ(dialog.Record().createdShortcutsFolder, round == 0);
+        ASSERT_EQ(dialog.Record().shortcutFolders.size(), 1u);
+        EXPECT_EQ(dialog.Record().shortcutFolders[0].made, round == 0);
     }
     fs::path folder = machine.DriveC() / "Windows" / "Start Menu" / "Programs" / "Velmora";
     std::set<std::string> names;
@@ -265,7 +266,7 @@ TEST_F(CCopyingTest, ShortcutsWithoutProgramsOrWithoutAFolder) {
         EXPECT_EQ(dialog.DoModal(), win::IDCANCEL);
         EXPECT_EQ(seen.text, "The system cannot find the path specified.");
         EXPECT_EQ(seen.caption, "Error");
-        EXPECT_FALSE(dialog.Record().createdShortcutsFolder);
+        EXPECT_TRUE(dialog.Record().shortcutFolders.empty());
         EXPECT_TRUE(dialog.Record().shortcuts.empty());
     }
 }

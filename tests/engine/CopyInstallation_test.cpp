@@ -44,7 +44,7 @@ protected:
     CopyProgress progress;
     std::vector<std::string> status;
     int steps = 0;
-    InstallRecord record;
+    InstallJournal record; // in memory: what the copy reports
 };
 
 TEST_F(CopyInstallationTest, CopiesBinAndSrcAsTheCdListsThemAndKeepsOtherFiles) {
@@ -83,13 +83,14 @@ TEST_F(CopyInstallationTest, CopiesBinAndSrcAsTheCdListsThemAndKeepsOtherFiles) 
     EXPECT_EQ(steps, CountCopySteps("D:"));
 
     // The record names what was written, not what was there before.
-    EXPECT_EQ(record.directories.size(), static_cast<std::size_t>(CountCopySteps("D:")) - 2)
+    EXPECT_EQ(record.Record().directories.size(),
+              static_cast<std::size_t>(CountCopySteps("D:")) - 2)
         << "src and every directory beneath the roots but Terrain, which existed";
     std::int64_t files = 0;
     CountFiles("D:\\bin", "", files);
     CountFiles("D:\\src", "", files);
-    ASSERT_EQ(record.files.size(), static_cast<std::size_t>(files));
-    for (const auto& f : record.files) {
+    ASSERT_EQ(record.Record().files.size(), static_cast<std::size_t>(files));
+    for (const auto& f : record.Record().files) {
         auto stamp = win::GetFileStamp(f.path);
         ASSERT_TRUE(stamp) << f.path;
         EXPECT_EQ(f.size, stamp->size);
@@ -142,7 +143,7 @@ TEST_F(CopyInstallationTest, FailuresStopTheCopyWithTheSystemsReason) {
         WriteFile(source / "src" / "Demo" / "demo.cpp", 100);
         c.arrange(source, local.DriveC());
         status.clear();
-        InstallRecord localRecord;
+        InstallJournal localRecord;
         win::SetLastError(0);
         EXPECT_FALSE(CopyInstallation("E:", c.destination, progress, localRecord));
         EXPECT_EQ(win::GetLastError(), c.error) << win::FormatMessage(win::GetLastError());
@@ -186,7 +187,7 @@ TEST_F(CopyInstallationTest, ADiskFullInTheMiddleLeavesNoShortFile) {
         }
     }
     EXPECT_GE(complete, 1);
-    EXPECT_EQ(record.files.size(), static_cast<std::size_t>(complete));
+    EXPECT_EQ(record.Record().files.size(), static_cast<std::size_t>(complete));
 }
 
 } // namespace

@@ -30,7 +30,7 @@ protected:
     }
     TempMachine machine;
     fs::path d;
-    InstallRecord record;
+    InstallJournal record; // in memory: what the calls report
     int steps = 0;
     std::function<void()> step = [this] { ++steps; };
 };
@@ -76,9 +76,9 @@ TEST_F(ShortcutsTest, OneLinkPerProgramDirectlyInTheFolderWithItsFields) {
         EXPECT_EQ(info.description, e.description);
         EXPECT_EQ(info.workingDirectory, e.workingDirectory);
     }
-    EXPECT_TRUE(record.createdShortcutsFolder);
-    EXPECT_EQ(record.shortcutsFolder, folder);
-    EXPECT_EQ(record.shortcuts.size(), std::size(expected));
+    EXPECT_EQ(record.Record().shortcutFolders,
+              (std::vector<InstallRecord::Folder>{{folder, true}}));
+    EXPECT_EQ(record.Record().shortcuts.size(), std::size(expected));
 }
 
 TEST_F(ShortcutsTest, ALaterProgramOfTheSameNameReplacesTheLinkAndInstallingTwiceReplacesEach) {
@@ -93,7 +93,7 @@ TEST_F(ShortcutsTest, ALaterProgramOfTheSameNameReplacesTheLinkAndInstallingTwic
         last = e.path().filename().string();
     EXPECT_EQ(ReadLnkInfo(machine.DriveC() / "Links" / "demo.lnk").localPath,
               "C:\\Velmora\\bin\\" + last + "\\demo.exe");
-    EXPECT_EQ(record.shortcuts.size(), 1u);
+    EXPECT_EQ(record.Record().shortcuts.size(), 1u);
 
     // Again, over the links of the first time: each is written anew.
     fs::path link = machine.DriveC() / "Links" / "demo.lnk";
@@ -115,7 +115,7 @@ TEST_F(ShortcutsTest, ALinkThatCannotBeWrittenIsSkippedAndTheRestAreMade) {
     EXPECT_EQ(steps, 2);
     EXPECT_EQ(fs::file_size(folder / "a.lnk"), 1u);
     EXPECT_TRUE(ReadLnkInfo(folder / "b.lnk").ok);
-    EXPECT_EQ(record.shortcuts.size(), 1u);
+    EXPECT_EQ(record.Record().shortcuts.size(), 1u);
 }
 
 TEST_F(ShortcutsTest, TheFolderIsCreatedOneLevelDeepAndAnEmptyBinGivesNoLinks) {
@@ -130,7 +130,8 @@ TEST_F(ShortcutsTest, TheFolderIsCreatedOneLevelDeepAndAnEmptyBinGivesNoLinks) {
     EXPECT_EQ(win::GetLastError(), win::ERROR_PATH_NOT_FOUND);
     EXPECT_FALSE(EnsureShortcutFolder("C:\\Bad<Name", record));
     EXPECT_EQ(win::GetLastError(), win::ERROR_INVALID_NAME);
-    EXPECT_TRUE(record.createdShortcutsFolder) << "the first call made it";
+    ASSERT_FALSE(record.Record().shortcutFolders.empty());
+    EXPECT_TRUE(record.Record().shortcutFolders[0].made) << "the first call made it";
 }
 
 // ---- The AppWizard file ----

@@ -3,6 +3,7 @@
 #include "tests/support/TempMachine.h"
 #include "uninstall/RecordedRemoval.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 namespace fs = std::filesystem;
@@ -54,7 +55,13 @@ TEST_F(RecordedRemovalTest, KeepsWhatTheUserAddedOrChangedAndSaysWhere) {
 
     auto outcome = Remove("C:\\Work", files, dirs);
     EXPECT_EQ(outcome.result, Result::KeptUserFiles);
-    EXPECT_EQ(outcome.keptIn, "C:\\Work");
+    // Named exactly: the changed file and the user's own note, and the two
+    // folders the installation made that hold them; not the thesis, which
+    // was never in a folder of the installation's.
+    EXPECT_THAT(outcome.keptFiles, ::testing::UnorderedElementsAre("C:\\Work\\src\\demo.cpp",
+                                                                   "C:\\Work\\bin\\.notes"));
+    EXPECT_THAT(outcome.keptDirectories,
+                ::testing::UnorderedElementsAre("C:\\Work\\bin", "C:\\Work\\src"));
     EXPECT_TRUE(fs::exists(C() / "Work" / "thesis.doc"));
     EXPECT_EQ(ReadFile(C() / "Work" / "src" / "demo.cpp"), std::string(21, 'e'));
     EXPECT_TRUE(fs::exists(C() / "Work" / "bin" / ".notes"));
@@ -67,8 +74,8 @@ TEST_F(RecordedRemovalTest, AnInstallationToADriveRootRemovesOnlyWhatItInstalled
     WriteFile(d / "photos" / "cat.jpg", 50);
     std::vector<InstallRecord::File> files = {Install("D:\\bin\\demo.exe", d / "bin/demo.exe", 10)};
     auto outcome = Remove("D:\\", files, {"D:\\bin", "D:\\"});
-    EXPECT_EQ(outcome.result, Result::KeptUserFiles);
-    EXPECT_EQ(outcome.keptIn, "D:\\");
+    EXPECT_EQ(outcome.result, Result::Removed) << "the photos were never the installation's";
+    EXPECT_TRUE(outcome.keptFiles.empty());
     EXPECT_FALSE(fs::exists(d / "bin"));
     EXPECT_TRUE(fs::exists(d / "photos" / "cat.jpg"));
     EXPECT_TRUE(fs::exists(d));

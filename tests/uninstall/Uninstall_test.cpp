@@ -1,5 +1,6 @@
 #include "engine/AppWizard.h"
 #include "engine/CopyInstallation.h"
+#include "engine/InstallJournal.h"
 #include "engine/InstallRecord.h"
 #include "engine/Shortcuts.h"
 #include "platform/Animation.h"
@@ -114,16 +115,17 @@ protected:
     // record of both and the two settings.
     void Install(const std::string& destination = kInstallDir,
                  const std::string& folder = kFolder) {
-        InstallRecord record;
+        InstallJournal record;
+        ASSERT_TRUE(record.Open());
         if (destination.back() != '\\') {
             ASSERT_TRUE(CopyInstallation("D:", destination, {}, record))
                 << win::FormatMessage(win::GetLastError());
         } else {
             // A drive root exists already: only the two trees are made.
-            record.installDir = destination;
+            record.BeginInstallation(destination);
             for (const char* tree : {"bin", "src"}) {
                 ASSERT_TRUE(win::CreateDirectory(destination + tree));
-                record.directories.push_back(destination + tree);
+                record.DirectoryMade(destination + tree);
                 ASSERT_TRUE(CopyDirectory(std::string("D:\\") + tree, destination + tree, "%s", {},
                                           record));
             }
@@ -131,8 +133,8 @@ protected:
         ASSERT_TRUE(EnsureShortcutFolder(folder, record));
         const std::string root = destination.back() == '\\' ? destination : destination + "\\";
         CreateShortcuts(root + "bin", folder, {}, record);
-        ASSERT_EQ(record.shortcuts.size(), 2u);
-        ASSERT_TRUE(record.Save());
+        ASSERT_EQ(record.Record().shortcuts.size(), 2u);
+        ASSERT_TRUE(record.Sync());
         app.WriteProfileString("Locations", "Install", destination);
         app.WriteProfileString("Locations", "Shortcuts", folder);
     }
@@ -391,7 +393,10 @@ TEST_F(UninstallTest, TheAppWizardStageReportsButNeverFails) {
 // An installation into a directory that already held the user's work, into
 // a Start Menu folder that held other shortcuts, and an installed source the
 // user edited twice over (once to another size, once to the same size): all
-// of that stays, the user is told where, and everything else goes.
+// of that stays, the user is told exactly what of the installation's stayed
+// (the edited files, and the folders it made that hold them; the thesis and
+// the other shortcuts were never the installation's), and everything else
+// goes.
 TEST_F(UninstallTest, TheUsersOwnFilesStayAndTheUserIsTold) {
     WriteFile(C("Work/thesis.doc"), 100);
     WriteFile(C("Windows/Start Menu/Programs/Tools/editor.lnk"), 80);
@@ -401,22 +406,21 @@ TEST_F(UninstallTest, TheUsersOwnFilesStayAndTheUserIsTold) {
     fs::last_write_time(C("Work/src/Demo/demo.h"),
                         fs::last_write_time(C("Work/src/Demo/demo.h")) + std::chrono::seconds(2));
 
-    SeenWindow files, shortcuts, done;
+    SeenWindow files, done;
     ModalDriver driver(5000);
     driver.Expect("Uninstall?").Press("Yes");
     driver.Expect("Message").Read(&files).Press("OK");
-    driver.Expect("Message").Read(&shortcuts).Press("OK");
     driver.Expect("Message").Read(&done).Press("OK");
     OnUninstallCommand(nullptr);
 
     EXPECT_TRUE(driver.Done()) << driver.Pending();
-    EXPECT_EQ(files.text, "Files that Velmora did not install, or that were changed after the "
-                          "installation, were kept in:\n\nC:\\Work\n\nEverything else Velmora "
-                          "installed there was removed.");
+    EXPECT_EQ(files.text, "Velmora did not delete these files, because it did not install them or "
+                          "they were changed after the installation:\n\n"
+                          "C:\\Work\\src\\Demo\\demo.cpp\nC:\\Work\\src\\Demo\\demo.h\n\n"
+                          "These folders were kept because they still hold them:\n\n"
+                          "C:\\Work\\src\nC:\\Work\\src\\Demo\n\n"
+                          "Everything else Velmora installed was removed.");
     EXPECT_EQ(files.icon, QMessageBox::Information);
-    EXPECT_EQ(shortcuts.text, "Shortcuts that Velmora did not create were kept "
-                              "in:\n\nC:\\Windows\\Start Menu\\Programs\\Tools\n\nThe shortcuts "
-                              "Velmora created were removed.");
     EXPECT_EQ(done.text, "Velmora is now Uninstalled!");
 
     EXPECT_EQ(ReadFile(C("Work/thesis.doc")), std::string(100, 'x'));
@@ -437,15 +441,15 @@ TEST_F(UninstallTest, AnInstallationToADriveRootRemovesOnlyWhatItInstalled) {
     Install("E:\\");
     ASSERT_TRUE(fs::exists(e / "bin" / "Tool" / "TOOL.EXE"));
 
-    SeenWindow kept, done;
+    // The photos were never the installation's: nothing of its own was
+    // kept, so there is nothing to tell but the success.
+    SeenWindow done;
     ModalDriver driver(5000);
     driver.Expect("Uninstall?").Press("Yes");
-    driver.Expect("Message").Read(&kept).Press("OK");
     driver.Expect("Message").Read(&done).Press("OK");
     OnUninstallCommand(nullptr);
 
     EXPECT_TRUE(driver.Done()) << driver.Pending();
-    EXPECT_THAT(kept.text, ::testing::HasSubstr("kept in:\n\nE:\\\n\n"));
     EXPECT_EQ(done.text, "Velmora is now Uninstalled!");
     EXPECT_TRUE(fs::exists(e / "photos" / "cat.jpg"));
     EXPECT_FALSE(fs::exists(e / "bin"));
@@ -481,8 +485,8 @@ TEST_F(UninstallTest, WithoutARecordNothingIsDeletedAndTheUserGetsThePaths) {
     EXPECT_FALSE(KeyExists("Software\\Drevik"));
 }
 
-// The settings naming another directory than the record does (a record
-// left from an earlier installation) count as no record for it.
+// The settings naming another directory than the record does count as no
+// record for that directory; what the record names is still removed.
 TEST_F(UninstallTest, ARecordOfAnotherDirectoryIsNoRecordForThisOne) {
     Install();
     app.WriteProfileString("Locations", "Install", "C:\\Elsewhere");
@@ -496,7 +500,7 @@ TEST_F(UninstallTest, ARecordOfAnotherDirectoryIsNoRecordForThisOne) {
     EXPECT_TRUE(driver.Done()) << driver.Pending();
     EXPECT_THAT(files.text, ::testing::HasSubstr("none were deleted:\n\nC:\\Elsewhere\n\n"));
     EXPECT_TRUE(fs::exists(C("Elsewhere/mine.txt")));
-    EXPECT_TRUE(fs::exists(C("Velmora/bin/Demo/Release/demo.exe")));
+    EXPECT_FALSE(fs::exists(C("Velmora"))) << "the recorded installation";
     EXPECT_FALSE(fs::exists(C("Windows/Start Menu/Programs/Velmora"))) << "its folder matched";
 }
 

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "engine/InstallRecord.h"
+#include "platform/FileSystem.h"
+
+#include <chrono>
+#include <string>
+
+// Writes the install record as the installation goes. Every directory made
+// and every file written is appended the moment it exists under its real
+// name, so a copy that fails, or a program killed mid-way, leaves a record
+// naming all it put on the disk. Appends reach the file at once (a killed
+// program loses none); they are synced in batches, at most every 100 ms and
+// at the end, so a machine that crashes loses little and a copy of many
+// small files does not wait for the disk once per file.
+class InstallJournal {
+public:
+    // Keeps the record in memory only, until Open.
+    InstallJournal() = default;
+    ~InstallJournal();
+    InstallJournal(const InstallJournal&) = delete;
+    InstallJournal& operator=(const InstallJournal&) = delete;
+
+    // Takes over the record in the machine directory: what earlier
+    // installations recorded is merged in and written back compacted (a
+    // line cut short by a crash goes), and every later entry is appended to
+    // it. A record that cannot be trusted is set aside, not overwritten.
+    // False, with errno, when the record cannot be written.
+    bool Open();
+
+    void BeginInstallation(const std::string& destination);
+    void DirectoryMade(const std::string& path);
+    void FileWritten(const std::string& path, const win::FileStamp& stamp);
+    void FolderUsed(const std::string& path, bool made);
+    void ShortcutWritten(const std::string& path, const win::FileStamp& stamp);
+
+    // A point where the journal is synced if the last sync is old enough.
+    void Checkpoint();
+    // Syncs now; false (errno set) when an append or a sync failed, now or
+    // before.
+    bool Sync();
+
+    const InstallRecord& Record() const { return m_record; }
+    int Error() const { return m_error; }
+
+private:
+    void Append(const std::string& line, const std::string& path);
+
+    InstallRecord m_record;
+    int m_fd = -1;
+    int m_error = 0;
+    bool m_unsynced = false;
+    std::chrono::steady_clock::time_point m_lastSync{};
+};
