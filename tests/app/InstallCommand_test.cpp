@@ -5,6 +5,7 @@
 #include "platform/CPropertySheet.h"
 #include "platform/FileSystem.h"
 #include "platform/WinApp.h"
+#include "tests/app/InstallCommandFixture.h"
 #include "tests/support/ModalDriver.h"
 #include "tests/support/TempMachine.h"
 
@@ -17,38 +18,8 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// The names of a folder's visible entries.
-std::set<std::string> NamesIn(const fs::path& root) {
-    std::set<std::string> names;
-    for (const auto& [name, contents] : Layout(root))
-        names.insert(name);
-    return names;
-}
-
-class InstallCommandTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        cd = fs::path(VELMORA_CD_DIR);
-        machine.AddDriveTableLine("D: cdrom " + cd.string());
-        platform::OverrideModuleFileName(cd / "setup");
-        app.SetRegistryKey("Drevik");
-    }
-    void TearDown() override { platform::OverrideModuleFileName({}); }
-
-    // A DirectX the demos accept: the CD's own d3drm.dll in the system directory.
-    void InstallCurrentDirectX() {
-        fs::copy_file(cd / "DirectX" / "d3drm.dll", System() / "d3drm.dll");
-    }
-    fs::path C() const { return machine.DriveC(); }
-    fs::path System() const { return C() / "Windows" / "System"; }
-    fs::path Programs() const { return C() / "Windows" / "Start Menu" / "Programs"; }
-    std::string Setting(const char* entry) { return app.GetProfileString("Locations", entry); }
-
-    TempMachine machine;
-    CWinApp app{"Velmora Install"};
-    fs::path cd;
-};
+using install_test::NamesIn;
+using InstallCommandTest = install_test::InstallCommandFixture;
 
 TEST_F(InstallCommandTest, FinishWithTheDefaultsInstallsThenTellsThenRecords) {
     InstallCurrentDirectX();

@@ -1,0 +1,228 @@
+// What the installation records, whatever happens to it, and what Uninstall
+// then removes: installed twice, a copy that failed on a full drive, a
+// copy killed part-way, an Uninstall that failed, two programs at once.
+#include "app/InstallCommand.h"
+#include "engine/InstallRecord.h"
+#include "engine/InstallationLock.h"
+#include "platform/CPropertySheet.h"
+#include "tests/app/InstallCommandFixture.h"
+#include "tests/support/ModalDriver.h"
+#include "tests/support/Recorders.h"
+#include "uninstall/UninstallCommand.h"
+
+#include <gmock/gmock.h>
+
+#include <csignal>
+#include <fstream>
+#include <spawn.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <thread>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+
+class JournaledInstallationTest : public install_test::InstallCommandFixture {
+protected:
+    void SetUp() override {
+        InstallCommandFixture::SetUp();
+        InstallCurrentDirectX();
+    }
+
+    // Install through the wizard into `where`; every message box answered
+    // and its text kept.
+    std::vector<std::string> Install(const std::string& where = "C:\\Velmora") {
+        MessageBoxAnswerer boxes;
+        ModalDriver driver;
+        driver.Expect("Destination Directory").Press("Change Directory...");
+        driver.Expect("Choose Directory").Type(1001, where).Press(win::IDOK);
+        driver.Expect("Destination Directory").Press(ID_WIZNEXT);
+        driver.Expect("Start Menu Folder").Press(ID_WIZFINISH);
+        RunInstallCommand(nullptr);
+        EXPECT_TRUE(driver.Done()) << driver.Pending();
+        return Texts(boxes);
+    }
+
+    // Without an installation in the settings, no confirmation is asked.
+    std::vector<std::string> Uninstall(bool confirmation = true) {
+        MessageBoxAnswerer boxes;
+        ModalDriver driver;
+        if (confirmation)
+            driver.Expect("Uninstall?").Press("Yes");
+        OnUninstallCommand(nullptr);
+        EXPECT_TRUE(driver.Done()) << driver.Pending();
+        return Texts(boxes);
+    }
+
+    static std::vector<std::string> Texts(const MessageBoxAnswerer& boxes) {
+        std::vector<std::string> texts;
+        for (const auto& box : boxes.Boxes())
+            texts.push_back(box.text.toStdString());
+        return texts;
+    }
+
+    // Nothing of any installation is left: no installed folder, no Start
+    // Menu folder, no record.
+    void ExpectNothingLeft(const fs::path& installed) {
+        EXPECT_FALSE(fs::exists(installed)) << installed;
+        EXPECT_FALSE(fs::exists(Programs() / "Velmora"));
+        EXPECT_FALSE(fs::exists(InstallRecord::Location()));
+    }
+};
+
+TEST_F(JournaledInstallationTest, InstalledTwiceThenUninstalledLeavesNothing) {
+    EXPECT_THAT(Install(), ElementsAre("Velmora is now installed."));
+    EXPECT_THAT(Install(), ElementsAre("Velmora is now installed."));
+    EXPECT_THAT(Uninstall(), ElementsAre("Velmora is now Uninstalled!"));
+    ExpectNothingLeft(C() / "Velmora");
+}
+
+TEST_F(JournaledInstallationTest, TwoInstallationsElsewhereAreBothRemoved) {
+    Install("C:\\Velmora");
+    Install("C:\\Other");
+    EXPECT_THAT(Uninstall(), ElementsAre("Velmora is now Uninstalled!"));
+    ExpectNothingLeft(C() / "Velmora");
+    EXPECT_FALSE(fs::exists(C() / "Other"));
+}
+
+// A drive that fills up mid-copy: the copy fails, the settings are never
+// written, but what it wrote is recorded; once there is room, the next
+// installation into the same directory takes it over and its Uninstall
+// removes everything both wrote.
+TEST_F(JournaledInstallationTest, ACopyThatFailedOnAFullDriveIsCleanedUpByTheNextOnes) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting a small file system as a drive needs root";
+    const fs::path small = machine.Root() / "small";
+    fs::create_directories(small);
+    ASSERT_EQ(::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=128k"), 0) << std::strerror(errno);
+    struct Unmount {
+        fs::path p;
+        ~Unmount() { ::umount2(p.c_str(), MNT_DETACH); }
+    } unmount{small};
+    machine.AddDriveTableLine("F: fixed " + small.string());
+    // The destination page would stop a person before a copy that cannot
+    // fit; this drive claims room enough and runs out part-way.
+    platform::OverrideDiskFreeBytes('F', 1ull << 30);
+
+    EXPECT_THAT(Install("F:\\Velmora"), ElementsAre("There is not enough space on the disk.",
+                                                    "Failed to install Velmora!"));
+    EXPECT_EQ(Setting("Install"), "");
+    ASSERT_TRUE(fs::exists(small / "Velmora"));
+    EXPECT_THAT(Uninstall(false), ElementsAre("No installation detected!"));
+
+    ASSERT_EQ(::mount("tmpfs", small.c_str(), "tmpfs", MS_REMOUNT, "size=4m"), 0)
+        << std::strerror(errno);
+    EXPECT_THAT(Install("F:\\Velmora"), ElementsAre("Velmora is now installed."));
+    EXPECT_THAT(Uninstall(), ElementsAre("Velmora is now Uninstalled!"));
+    platform::OverrideDiskFreeBytes('F', std::nullopt);
+    ExpectNothingLeft(small / "Velmora");
+    EXPECT_TRUE(fs::is_empty(small));
+}
+
+// The copy in a program of its own, killed part-way: every file it left
+// under a real name is in the record, and the next installation into the
+// same directory and its Uninstall leave nothing, its temporary files
+// included.
+TEST_F(JournaledInstallationTest, ACopyKilledPartWayLeavesARecordOfEveryFile) {
+    const fs::path big = machine.MapDrive('E', "cdrom", "big-cd");
+    for (int d = 0; d < 40; ++d)
+        for (int f = 0; f < 100; ++f)
+            WriteFile(big / "bin" / ("Demo" + std::to_string(d)) /
+                          ("part" + std::to_string(f) + ".exe"),
+                      2048);
+
+    pid_t child = 0;
+    char* argv[] = {const_cast<char*>(VELMORA_INSTALL_CHILD), const_cast<char*>("E:"),
+                    const_cast<char*>("C:\\Velmora"), nullptr};
+    ASSERT_EQ(::posix_spawn(&child, VELMORA_INSTALL_CHILD, nullptr, nullptr, argv, environ), 0);
+    // Killed once the journal names a few hundred files, whatever the pace.
+    auto recordedFiles = [] {
+        std::ifstream in(InstallRecord::Location());
+        std::string line;
+        int files = 0;
+        while (std::getline(in, line))
+            files += line.rfind("file\t", 0) == 0;
+        return files;
+    };
+    int status = 0;
+    bool exited = false;
+    while (recordedFiles() < 300) {
+        if (::waitpid(child, &status, WNOHANG) == child) {
+            exited = true;
+            break;
+        }
+        std::this_thread::yield();
+    }
+    if (!exited) {
+        ::kill(child, SIGKILL);
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+    }
+
+    auto record = InstallRecord::Load();
+    ASSERT_TRUE(record);
+    std::set<std::string> recorded;
+    for (const auto& f : record->files)
+        recorded.insert(f.path);
+    int onDisk = 0;
+    for (auto& e : fs::recursive_directory_iterator(C() / "Velmora")) {
+        const std::string name = e.path().filename().string();
+        if (!e.is_regular_file() || name[0] == '.')
+            continue;
+        ++onDisk;
+        const std::string path =
+            "C:\\Velmora\\bin\\" + e.path().parent_path().filename().string() + "\\" + name;
+        EXPECT_TRUE(recorded.count(path)) << path << " is on the disk but not in the record";
+    }
+    EXPECT_GE(onDisk, 300);
+
+    EXPECT_THAT(Install(), ElementsAre("Velmora is now installed."));
+    EXPECT_THAT(Uninstall(), ElementsAre("Velmora is now Uninstalled!"));
+    ExpectNothingLeft(C() / "Velmora");
+}
+
+// A read-only installed file fails the Uninstall as the stages say; the
+// record keeps what is left, so the next installation and its Uninstall
+// finish the job once the file may go.
+TEST_F(JournaledInstallationTest, AFailedUninstallKeepsTheRecordOfWhatRemains) {
+    Install();
+    const std::string stuck = "C:\\Velmora\\bin\\Terrain\\terrain.exe";
+    ASSERT_TRUE(win::SetFileAttributes(stuck, win::FILE_ATTRIBUTE_READONLY));
+    EXPECT_THAT(Uninstall(),
+                ElementsAre("Access is denied.",
+                            "Failed to delete installation directory!\n\nC:\\Velmora\n\nYou will "
+                            "have to delete it manually."));
+    EXPECT_EQ(Setting("Install"), "") << "the settings go whatever happened";
+    EXPECT_TRUE(fs::exists(C() / "Velmora" / "bin" / "Terrain" / "terrain.exe"));
+    EXPECT_THAT(Uninstall(false), ElementsAre("No installation detected!"));
+
+    ASSERT_TRUE(win::SetFileAttributes(stuck, win::FILE_ATTRIBUTE_ARCHIVE));
+    EXPECT_THAT(Install(), ElementsAre("Velmora is now installed."));
+    EXPECT_THAT(Uninstall(), ElementsAre("Velmora is now Uninstalled!"));
+    ExpectNothingLeft(C() / "Velmora");
+}
+
+// Another program installing or uninstalling holds the machine's
+// installation lock (a lock on another open file counts as another
+// program's): this one says so and changes nothing.
+TEST_F(JournaledInstallationTest, WhileAnotherProgramInstallsNothingIsChanged) {
+    Install();
+    const auto before = Layout(C());
+    const std::string recordBefore = InstallRecord::Load()->Serialize();
+    {
+        InstallationLock other;
+        ASSERT_TRUE(other.Held());
+        MessageBoxAnswerer boxes;
+        RunInstallCommand(nullptr);
+        OnUninstallCommand(nullptr);
+        EXPECT_THAT(Texts(boxes), ElementsAre(kInstallationBusy, kInstallationBusy));
+    }
+    EXPECT_EQ(Layout(C()), before);
+    EXPECT_EQ(InstallRecord::Load()->Serialize(), recordBefore);
+    EXPECT_EQ(Setting("Install"), "C:\\Velmora");
+}
+
+} // namespace

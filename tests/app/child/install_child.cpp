@@ -1,0 +1,27 @@
+// A program that copies a CD's trees as the installation does, journal and
+// all, and nothing else: the tests kill it part-way to see what a killed
+// installation leaves. Usage: install_child CD-DIRECTORY DESTINATION
+#include "engine/CopyInstallation.h"
+#include "engine/InstallJournal.h"
+#include "platform/LastError.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: install_child CD-DIRECTORY DESTINATION\n");
+        return 2;
+    }
+    InstallJournal journal;
+    if (!journal.Open()) {
+        std::fprintf(stderr, "the record cannot be written: %s\n", std::strerror(errno));
+        return 1;
+    }
+    if (!CopyInstallation(argv[1], argv[2], {}, journal)) {
+        std::fprintf(stderr, "%s", win::FormatMessage(win::GetLastError()).c_str());
+        return 1;
+    }
+    return journal.Sync() ? 0 : 1;
+}
