@@ -28,6 +28,9 @@ bool EnsureDirectory(const std::string& path, InstallJournal& journal) {
         win::RemoveCopyLeftovers(path);
         return true;
     }
+    // Recorded first, for the same reason as a file: no directory may exist
+    // that the record does not name.
+    journal.DirectoryMade(path);
     if (!win::CreateDirectory(path)) {
         const DWORD error = win::GetLastError();
         if (error == win::ERROR_ALREADY_EXISTS && isDirectory())
@@ -35,7 +38,6 @@ bool EnsureDirectory(const std::string& path, InstallJournal& journal) {
         win::SetLastError(error);
         return false;
     }
-    journal.DirectoryMade(path);
     return true;
 }
 
@@ -69,12 +71,14 @@ bool CopyDirectory(const std::string& source, const std::string& target, const s
         // Left with the archive attribute alone, whatever the CD's file
         // carried; set on the copy before it takes its name. The stamp is
         // the copy's own, as its file system keeps it, so Uninstall never
-        // takes an untouched file for one the user changed.
-        win::FileStamp written;
-        if (!win::CopyFile(ChildPath(source, name), to, FALSE, win::FILE_ATTRIBUTE_ARCHIVE,
-                           &written))
+        // takes an untouched file for one the user changed. It is recorded
+        // before the file takes its name: a program killed in between leaves
+        // a record of a file that is not there, which Uninstall passes over,
+        // never a file that no record names.
+        if (!win::CopyFile(
+                ChildPath(source, name), to, FALSE, win::FILE_ATTRIBUTE_ARCHIVE,
+                [&](const win::FileStamp& written) { journal.FileWritten(to, written); }))
             return false;
-        journal.FileWritten(to, written);
         journal.Checkpoint();
         platform::KeepResponsive();
         return true;

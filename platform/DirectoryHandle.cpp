@@ -72,6 +72,21 @@ int OpenBeneathWithoutLinks(int rootFd, const fs::path& relative) {
     return current;
 }
 
+// Why a path did not open as a directory: a link somewhere on the way (the
+// kernel may say "not a directory" for one in the last place), or not there.
+bool LinkOnTheWay(int rootFd, const fs::path& relative) {
+    fs::path walked;
+    for (const auto& part : relative) {
+        walked /= part;
+        struct stat st {};
+        if (::fstatat(rootFd, walked.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            return false;
+        if (S_ISLNK(st.st_mode))
+            return true;
+    }
+    return false;
+}
+
 std::int64_t MtimeNs(const struct stat& st) {
     return std::int64_t{st.st_mtim.tv_sec} * 1'000'000'000 + st.st_mtim.tv_nsec;
 }
@@ -134,6 +149,7 @@ DirectoryHandle::Opened DirectoryHandle::Open(std::string_view windowsDirectory)
     else
         m_fd = OpenBeneathWithoutLinks(root, relative);
     const int err = errno;
+    const bool link = m_fd < 0 && (err == ENOENT || err == ENOTDIR) && LinkOnTheWay(root, relative);
     ::close(root);
     if (m_fd < 0) {
         switch (err) {
@@ -142,6 +158,8 @@ DirectoryHandle::Opened DirectoryHandle::Open(std::string_view windowsDirectory)
             return Opened::Link;
         case ENOENT:
         case ENOTDIR:
+            if (link)
+                return Opened::Link;
             win::FailWithErrno(ENOENT, true);
             return Opened::Missing;
         default:

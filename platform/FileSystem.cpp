@@ -364,7 +364,8 @@ void RemoveCopyLeftovers(std::string_view directory) {
 }
 
 BOOL CopyFile(std::string_view source, std::string_view target, BOOL failIfExists,
-              std::optional<DWORD> attributes, FileStamp* written) {
+              std::optional<DWORD> attributes,
+              const std::function<void(const FileStamp&)>& aboutToTakeItsName) {
     auto from = ResolvePath(source);
     if (!from)
         return FALSE;
@@ -418,12 +419,13 @@ BOOL CopyFile(std::string_view source, std::string_view target, BOOL failIfExist
         if (::futimens(out, times) != 0)
             err = errno;
     }
-    if (!err && written) {
+    FileStamp stamp;
+    if (!err && aboutToTakeItsName) {
         struct stat copied {};
         if (::fstat(out, &copied) != 0)
             err = errno;
-        *written = {static_cast<std::uint64_t>(copied.st_size),
-                    std::int64_t{copied.st_mtim.tv_sec} * 1000000000 + copied.st_mtim.tv_nsec};
+        stamp = {static_cast<std::uint64_t>(copied.st_size),
+                 std::int64_t{copied.st_mtim.tv_sec} * 1000000000 + copied.st_mtim.tv_nsec};
     }
     if (!err && attributes && (*attributes & kStoredAttributes) == FILE_ATTRIBUTE_ARCHIVE) {
         // A new file without the stored attributes reads as archived alone:
@@ -441,6 +443,8 @@ BOOL CopyFile(std::string_view source, std::string_view target, BOOL failIfExist
     ::close(in);
     if (::close(out) != 0 && !err)
         err = errno;
+    if (!err && aboutToTakeItsName)
+        aboutToTakeItsName(stamp);
     if (!err && ::rename(temp.c_str(), to->host.c_str()) != 0)
         err = errno;
     if (err) {

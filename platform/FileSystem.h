@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -87,11 +88,15 @@ BOOL DeleteFile(std::string_view path);
 // when complete, so the real name never holds half a file.
 // With `attributes`, the copy takes those (as SetFileAttributes sets them)
 // before it takes its name, which saves a second look-up of the target for
-// copies of many files. With `written`, the size and modification time of
-// the copy as its own file system keeps them (a FAT drive rounds the time)
-// are read back from it.
+// copies of many files. With `aboutToTakeItsName`, the size and
+// modification time of the finished copy, as its own file system keeps them
+// (a FAT drive rounds the time), are handed over just before the copy takes
+// its real name, so a record of what was written can name it first: a
+// program killed at any moment leaves no file under a real name that its
+// record does not name.
 BOOL CopyFile(std::string_view source, std::string_view target, BOOL failIfExists,
-              std::optional<DWORD> attributes = std::nullopt, FileStamp* written = nullptr);
+              std::optional<DWORD> attributes = std::nullopt,
+              const std::function<void(const FileStamp&)>& aboutToTakeItsName = {});
 
 // Removes the temporary files a copy leaves when its program is killed
 // part-way (they have names of their own, which a walk never lists), from

@@ -9,7 +9,10 @@
 #include <array>
 #include <cctype>
 #include <dirent.h>
+#include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <unordered_map>
 #include <vector>
@@ -126,8 +129,41 @@ struct ResolvedDirectory {
     dev_t device = 0;
     ino_t inode = 0;
     bool linkSeen = false;
+    // The drive's root, held open: the directory is checked again from it.
+    int rootFd = -1;
+
+    ResolvedDirectory() = default;
+    ResolvedDirectory(const ResolvedDirectory&) = delete;
+    ResolvedDirectory& operator=(const ResolvedDirectory&) = delete;
+    ~ResolvedDirectory() { CloseRoot(); }
+    void CloseRoot() {
+        if (rootFd >= 0)
+            ::close(rootFd);
+        rootFd = -1;
+    }
 };
 thread_local std::array<ResolvedDirectory, 4> t_recent;
+
+// Whether the remembered directory is still what its path leads to, the
+// whole way from the drive's root: a folder on the way swapped for a link
+// since (to a moved copy of the same directory, say) must not be taken on
+// trust. Links the first look-up passed are allowed only where they stay
+// beneath the root.
+bool StillLeadsThere(const ResolvedDirectory& d, struct stat& st) {
+    if (d.rootFd < 0)
+        return false;
+    const fs::path relative = d.host.lexically_relative(d.driveRoot);
+    struct open_how how {};
+    how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS | (d.linkSeen ? 0 : RESOLVE_NO_SYMLINKS);
+    const long fd = ::syscall(SYS_openat2, d.rootFd, relative.c_str(), &how, sizeof how);
+    if (fd < 0)
+        return false; // a kernel without openat2 looks the path up in full
+    const bool same = ::fstat(static_cast<int>(fd), &st) == 0 && S_ISDIR(st.st_mode) &&
+                      st.st_dev == d.device && st.st_ino == d.inode;
+    ::close(static_cast<int>(fd));
+    return same;
+}
 thread_local size_t t_nextRecent = 0;
 
 const ResolvedDirectory* RecentDirectory(char letter, const fs::path& driveRoot,
@@ -139,10 +175,7 @@ const ResolvedDirectory* RecentDirectory(char letter, const fs::path& driveRoot,
         if (d.letter != letter || d.components.size() != count || d.driveRoot != driveRoot ||
             !std::equal(d.components.begin(), d.components.end(), components.begin()))
             continue;
-        if (::lstat(d.host.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_dev == d.device &&
-            st.st_ino == d.inode)
-            return &d;
-        return nullptr;
+        return StillLeadsThere(d, st) ? &d : nullptr;
     }
     return nullptr;
 }
@@ -162,6 +195,8 @@ void RememberDirectory(char letter, const fs::path& driveRoot,
     d.device = st.st_dev;
     d.inode = st.st_ino;
     d.linkSeen = linkSeen;
+    d.CloseRoot();
+    d.rootFd = ::open(driveRoot.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
 }
 
 bool Inside(const std::string& path, const std::string& root) {

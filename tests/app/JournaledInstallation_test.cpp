@@ -12,6 +12,7 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <csignal>
 #include <fstream>
 #include <spawn.h>
@@ -203,6 +204,45 @@ TEST_F(JournaledInstallationTest, AFailedUninstallKeepsTheRecordOfWhatRemains) {
     EXPECT_THAT(Install(), ElementsAre("Velmora is now installed."));
     EXPECT_THAT(Uninstall(), ElementsAre("Velmora is now Uninstalled!"));
     ExpectNothingLeft(C() / "Velmora");
+}
+
+// The Windows path of a host path on Z:, the host's root, whatever other
+// drive may hold it too.
+std::string ZPath(const fs::path& host) {
+    std::string path = "Z:" + host.string();
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return path;
+}
+
+// A folder of the installation replaced by a link to a folder outside it
+// that holds files of the recorded names, sizes and times: on C: and on Z:
+// (the host's own root, where no link can lead off the drive), nothing
+// behind the link is removed, and the user is told the link was kept.
+TEST_F(JournaledInstallationTest, ALinkPlantedInTheInstallationIsNeverFollowed) {
+    const fs::path outsideZ = machine.Root() / "onZ";
+    fs::create_directories(outsideZ);
+    struct Case {
+        fs::path host;
+        std::string windows;
+    };
+    for (const Case& c : {Case{C() / "Velmora", "C:\\Velmora"},
+                          Case{outsideZ / "Velmora", ZPath(outsideZ / "Velmora")}}) {
+        ASSERT_THAT(Install(c.windows), ElementsAre("Velmora is now installed.")) << c.windows;
+        const fs::path terrain = c.host / "bin" / "Terrain";
+        const fs::path elsewhere = machine.Root() / "elsewhere" / c.host.parent_path().filename();
+        fs::create_directories(elsewhere.parent_path());
+        fs::rename(terrain, elsewhere);
+        fs::create_directory_symlink(elsewhere, terrain);
+
+        const auto texts = Uninstall();
+        ASSERT_EQ(texts.size(), 2u) << c.windows;
+        EXPECT_THAT(texts[0], ::testing::HasSubstr(c.windows + "\\bin\\Terrain\n")) << c.windows;
+        EXPECT_EQ(texts[1], "Velmora is now Uninstalled!");
+        EXPECT_TRUE(fs::exists(elsewhere / "terrain.exe")) << c.windows;
+        EXPECT_TRUE(fs::is_symlink(terrain)) << c.windows;
+        EXPECT_FALSE(fs::exists(c.host / "src")) << c.windows;
+        fs::remove(terrain);
+    }
 }
 
 // Another program installing or uninstalling holds the machine's

@@ -131,6 +131,11 @@ TEST_F(CopyInstallationTest, FailuresStopTheCopyWithTheSystemsReason) {
              fs::create_symlink(cd / "bin" / "Demo" / "gone", cd / "bin" / "Demo" / "broken.dat");
          },
          "C:\\Velmora", win::ERROR_FILE_NOT_FOUND},
+        {"a source folder that cannot be listed: a partial copy is no copy",
+         [](const fs::path& cd, auto&) {
+             fs::permissions(cd / "bin" / "Demo", fs::perms::owner_read, fs::perm_options::remove);
+         },
+         "C:\\Velmora", win::ERROR_ACCESS_DENIED},
         {"a folder name Windows refuses",
          [](const fs::path& cd, auto&) { fs::create_directories(cd / "bin" / "Demo" / "a:b"); },
          "C:\\Velmora", win::ERROR_INVALID_NAME},
@@ -149,7 +154,7 @@ TEST_F(CopyInstallationTest, FailuresStopTheCopyWithTheSystemsReason) {
         EXPECT_EQ(win::GetLastError(), c.error) << win::FormatMessage(win::GetLastError());
         EXPECT_FALSE(fs::exists(local.DriveC() / "Velmora" / "src" / "Demo"))
             << "nothing after the failure";
-        if (c.error == win::ERROR_ACCESS_DENIED) {
+        if (std::string(c.what).find("read-only") != std::string::npos) {
             EXPECT_EQ(fs::file_size(local.DriveC() / "Velmora" / "bin" / "Demo" / "demo.exe"), 1u);
         }
     }

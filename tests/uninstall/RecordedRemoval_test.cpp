@@ -118,3 +118,18 @@ TEST_F(RecordedRemovalTest, WhatIsAlreadyGoneIsPassedOver) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(DescribeKeptTest, NamesTheFirstTenThenHowManyMore) {
+    std::vector<std::string> paths;
+    for (int i = 0; i < 13; ++i)
+        paths.push_back("C:\\V\\f" + std::to_string(i));
+    const std::string text = DescribeKept(paths);
+    EXPECT_EQ(text.substr(0, 13), "C:\\V\\f0\nC:\\V\\");
+    EXPECT_NE(text.find("C:\\V\\f9\nand 3 more"), std::string::npos) << text;
+    EXPECT_EQ(text.find("f10"), std::string::npos) << text;
+    EXPECT_EQ(DescribeKept({"C:\\V\\only"}), "C:\\V\\only");
+}
+
+} // namespace
