@@ -196,3 +196,24 @@ TEST_F(CopyInstallationTest, ADiskFullInTheMiddleLeavesNoShortFile) {
 }
 
 } // namespace
+
+namespace {
+
+// A copy killed part-way leaves its temporary files (hidden names, which no
+// walk lists) in the folders it was writing; the next copy into those
+// folders clears them, and nothing else there.
+TEST(CopyLeftoversTest, TheNextCopyIntoAFolderClearsAKilledCopysTemporaryFiles) {
+    TempMachine machine;
+    const fs::path cd = machine.MapDrive('E', "cdrom", "cd");
+    WriteFile(cd / "bin" / "Demo" / "demo.exe", 10);
+    const fs::path demo = machine.DriveC() / "Velmora" / "bin" / "Demo";
+    WriteFile(demo / ".~copy-Xy12Ab", 5);
+    WriteFile(demo / ".mine", 1);
+    InstallJournal journal;
+    ASSERT_TRUE(CopyInstallation("E:", "C:\\Velmora", {}, journal));
+    EXPECT_FALSE(fs::exists(demo / ".~copy-Xy12Ab"));
+    EXPECT_TRUE(fs::exists(demo / ".mine"));
+    EXPECT_TRUE(fs::exists(demo / "demo.exe"));
+}
+
+} // namespace
