@@ -184,6 +184,52 @@ LONG RegQueryString(const HKEY& key, std::string_view valueName, std::string& va
     });
 }
 
+namespace {
+
+// The bytes of "dword:XXXXXXXX" or "hex:..,.." / "hex(N):..,.." as the
+// hive file writes them; the hive checked the form when it was read.
+std::string RawValueBytes(std::string_view raw) {
+    std::string out;
+    if (raw.rfind("dword:", 0) == 0) {
+        const auto v =
+            static_cast<std::uint32_t>(std::stoul(std::string(raw.substr(6)), nullptr, 16));
+        for (int i = 0; i < 4; ++i)
+            out += static_cast<char>((v >> (8 * i)) & 0xFF);
+        return out;
+    }
+    std::string digits;
+    for (char c : raw.substr(raw.find(':') + 1)) {
+        if (c == ',' || c == ' ') {
+            if (!digits.empty())
+                out += static_cast<char>(std::stoi(digits, nullptr, 16));
+            digits.clear();
+        } else {
+            digits += c;
+        }
+    }
+    if (!digits.empty())
+        out += static_cast<char>(std::stoi(digits, nullptr, 16));
+    return out;
+}
+
+} // namespace
+
+LONG RegQueryValue(const HKEY& key, std::string_view valueName, std::string& bytes) {
+    if (LONG e = CheckOpen(key))
+        return e;
+    return Read([&](const RegistryHive& hive) {
+        const RegistryKey* k = hive.Find(key.Path());
+        if (!k)
+            return LONG(ERROR_KEY_DELETED);
+        auto it = k->values.find(std::string(valueName));
+        if (it == k->values.end())
+            return LONG(ERROR_FILE_NOT_FOUND);
+        const platform::RegistryValue& v = it->second;
+        bytes = v.isString ? v.data + '\0' : RawValueBytes(v.data);
+        return LONG(ERROR_SUCCESS);
+    });
+}
+
 LONG RegSetString(const HKEY& key, std::string_view valueName, std::string_view value) {
     if (LONG e = CheckOpen(key))
         return e;
