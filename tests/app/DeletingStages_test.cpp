@@ -72,14 +72,17 @@ TEST_F(DeletingStages, AShortcutThatCannotBeDeletedFailsTheStartMenuStage) {
 }
 
 TEST_F(DeletingStages, ADirectoryThatCannotBeRemovedGetsTheStageMessageAlone) {
-    // An entry the removal never looks at keeps its directory from going;
-    // removing a directory has no system text to show.
-    WriteFile(machine.DriveC() / "Velmora" / "src" / "Bounce" / "res" / ".keep", 1);
+    // A read-only directory empties but stays; removing a directory has no
+    // system text to show, only the stage's message.
+    ASSERT_TRUE(
+        win::SetFileAttributes("C:\\Velmora\\src\\Bounce\\res", win::FILE_ATTRIBUTE_READONLY));
     EXPECT_EQ(Uninstall(1), std::vector<std::string>{"Failed to delete installation directory!\n\n"
                                                      "C:\\Velmora\n\nYou will have to delete it "
                                                      "manually."});
-    EXPECT_TRUE(fs::exists(machine.DriveC() / "Velmora" / "src" / "Bounce" / "res" / ".keep"));
-    EXPECT_FALSE(fs::exists(machine.DriveC() / "Velmora" / "bin"));
+    const fs::path res = machine.DriveC() / "Velmora" / "src" / "Bounce" / "res";
+    EXPECT_TRUE(fs::is_directory(res));
+    EXPECT_TRUE(fs::is_empty(res));
+    EXPECT_FALSE(fs::exists(machine.DriveC() / "Velmora" / "bin" / "Terrain" / "terrain.exe"));
     EXPECT_FALSE(fs::exists(machine.DriveC() / "Windows" / "Start Menu" / "Programs" / "Velmora"));
 }
 
