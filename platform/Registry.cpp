@@ -187,28 +187,37 @@ LONG RegQueryString(const HKEY& key, std::string_view valueName, std::string& va
 namespace {
 
 // The bytes of "dword:XXXXXXXX" or "hex:..,.." / "hex(N):..,.." as the
-// hive file writes them; the hive checked the form when it was read.
+// hive file writes them; the hive checked that only hex digits, commas and
+// blanks follow the colon. A group of more than two digits keeps its last
+// two, as a byte can hold no more.
 std::string RawValueBytes(std::string_view raw) {
+    auto digit = [](char c) {
+        return static_cast<unsigned>(c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10);
+    };
     std::string out;
     if (raw.rfind("dword:", 0) == 0) {
-        const auto v =
-            static_cast<std::uint32_t>(std::stoul(std::string(raw.substr(6)), nullptr, 16));
+        std::uint32_t v = 0;
+        for (char c : raw.substr(6))
+            v = v << 4 | digit(c);
         for (int i = 0; i < 4; ++i)
             out += static_cast<char>((v >> (8 * i)) & 0xFF);
         return out;
     }
-    std::string digits;
+    unsigned byte = 0;
+    bool inGroup = false;
     for (char c : raw.substr(raw.find(':') + 1)) {
         if (c == ',' || c == ' ') {
-            if (!digits.empty())
-                out += static_cast<char>(std::stoi(digits, nullptr, 16));
-            digits.clear();
+            if (inGroup)
+                out += static_cast<char>(byte);
+            byte = 0;
+            inGroup = false;
         } else {
-            digits += c;
+            byte = (byte << 4 | digit(c)) & 0xFF;
+            inGroup = true;
         }
     }
-    if (!digits.empty())
-        out += static_cast<char>(std::stoi(digits, nullptr, 16));
+    if (inGroup)
+        out += static_cast<char>(byte);
     return out;
 }
 
