@@ -83,7 +83,7 @@ void CMainFrame::OnPaint() {
         // Covered and uncovered, or repainted because the timer could not be
         // made: the menu pictures are not there yet, so the splash stays.
         DrawPicture(dc, m_imgSplash, 0, 0);
-        if (!m_bSplashTimer)
+        if (!m_bSplashTimer && !m_bLoadStarted)
             m_bSplashTimer = SetTimer(kSplashTimer, kSplashMilliseconds) != 0;
     } else {
         DrawPicture(dc, m_bBusy ? m_imgMainDark : m_imgMain, 0, 0);
@@ -97,6 +97,9 @@ void CMainFrame::OnPaint() {
 void CMainFrame::OnTimer(UINT) {
     KillTimer(kSplashTimer);
     m_bSplashTimer = false;
+    // The pictures load once: a paint while the failure box is up must not
+    // start the timer, and with it a second load and a second box, again.
+    m_bLoadStarted = true;
     BeginWaitCursor();
     struct Load {
         COstrelImageBmp& image;

@@ -61,4 +61,6 @@ private:
     // Whether the splash's timer is running; a paint before the menu is
     // loaded starts it again when it could not be made the first time.
     bool m_bSplashTimer = false;
+    // Set once the timer has begun loading the menu pictures.
+    bool m_bLoadStarted = false;
 };

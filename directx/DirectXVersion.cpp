@@ -4,6 +4,7 @@
 #include "platform/FileSystem.h"
 #include "platform/VersionInfo.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -40,6 +41,24 @@ std::string GetFileVersionString(std::string_view path) {
     return value->Text();
 }
 
+namespace {
+
+constexpr long long kExponentBound = 1'000'000'000'000;
+
+// The power of ten of the first significant digit of "ddd.ddd" (0 for
+// "5.2", 2 for "123", -3 for "0.001"); the digits hold one that is not 0.
+long long DecimalPlace(std::string_view digits) {
+    const std::size_t point = std::min(digits.find('.'), digits.size());
+    const std::size_t first = digits.find_first_not_of("0.");
+    if (first == std::string_view::npos)
+        return 0;
+    if (first < point)
+        return static_cast<long long>(point - first) - 1;
+    return -static_cast<long long>(first - point);
+}
+
+} // namespace
+
 double DirectXVersionNumber(std::string_view text) {
     std::size_t i = 0;
     auto at = [&](std::size_t k) { return k < text.size() ? text[k] : '\0'; };
@@ -70,18 +89,25 @@ double DirectXVersionNumber(std::string_view text) {
     }
     if (digits == 0)
         return 0.0;
+    const std::size_t mantissaEnd = i;
     std::size_t end = i;
-    bool positiveExponent = true;
+    // The written exponent, held at a bound far beyond any double's range.
+    long long exponent = 0;
     if (at(i) == 'e' || at(i) == 'E') {
         std::size_t k = i + 1;
+        bool negativeExponent = false;
         if (at(k) == '+' || at(k) == '-') {
-            positiveExponent = at(k) == '+';
+            negativeExponent = at(k) == '-';
             ++k;
         }
         if (isDigit(at(k))) {
-            while (isDigit(at(k)))
+            while (isDigit(at(k))) {
+                exponent = std::min(exponent * 10 + (at(k) - '0'), kExponentBound);
                 ++k;
+            }
             end = k;
+            if (negativeExponent)
+                exponent = -exponent;
         }
     }
     double value = 0.0;
@@ -89,8 +115,12 @@ double DirectXVersionNumber(std::string_view text) {
     const char* last = text.data() + end;
     auto [ptr, ec] = std::from_chars(first, last, value, std::chars_format::general);
     if (ec == std::errc::result_out_of_range) {
-        // Too large reads as infinity, too small as zero, as strtod gives them.
-        value = positiveExponent ? std::numeric_limits<double>::infinity() : 0.0;
+        // Too large reads as infinity, too small as zero, as strtod gives
+        // them; which of the two is the place of the first significant digit
+        // plus the exponent, not the exponent's sign ("0.000...1" is tiny).
+        const long long place =
+            DecimalPlace(text.substr(mantissa, mantissaEnd - mantissa)) + exponent;
+        value = place >= 0 ? std::numeric_limits<double>::infinity() : 0.0;
     } else if (ec != std::errc() || ptr != last) {
         return 0.0;
     }

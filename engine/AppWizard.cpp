@@ -5,7 +5,7 @@
 #include "platform/Registry.h"
 
 namespace {
-// The value is read into a buffer of this size, its terminator included.
+// The value is read into a buffer of this size, a text's terminator included.
 constexpr std::size_t kValueBuffer = 500;
 } // namespace
 
@@ -20,12 +20,14 @@ std::optional<std::string> AppWizardFile() {
     if (win::RegOpenKey(win::HKEY_CURRENT_USER, kDevStudioDirectoriesKey, key) !=
         win::ERROR_SUCCESS)
         return std::nullopt;
-    std::string value;
-    win::LONG result = win::RegQueryString(key, kDevStudioInstallDirsValue, value);
+    // The value is taken as text whatever its type, as far as its first
+    // zero byte and never beyond its own bytes.
+    std::string bytes;
+    win::LONG result = win::RegQueryValue(key, kDevStudioInstallDirsValue, bytes);
     key.Close();
-    if (result != win::ERROR_SUCCESS || value.size() >= kValueBuffer)
+    if (result != win::ERROR_SUCCESS || bytes.size() > kValueBuffer)
         return std::nullopt;
-    return AppWizardFileFor(value);
+    return AppWizardFileFor(bytes.substr(0, bytes.find('\0')));
 }
 
 void InstallAppWizard() {

@@ -64,6 +64,10 @@ BOOL CountFiles(const std::string& directory, std::string_view extension, std::i
 }
 
 void ShowLastError(QWidget* owner) {
-    const std::string text = win::FormatMessage(win::GetLastError());
+    // The message table ends each text with a line break; the box shows the
+    // sentence alone.
+    std::string text = win::FormatMessage(win::GetLastError());
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
     win::MessageBox(owner, text, "Error", win::MB_OK | win::MB_ICONINFORMATION);
 }

@@ -27,10 +27,10 @@ void RecordShortcut(InstallJournal& journal, const std::string& link) {
 
 win::HRESULT CreateShortcut(const std::string& targetPath, const std::string& linkPath,
                             const std::string& description) {
+    // A field that cannot be set is left out; the link is written all the
+    // same, and only the save's result counts.
     win::ShellLink link;
-    win::HRESULT hr = link.SetPath(targetPath);
-    if (!win::Succeeded(hr))
-        return hr;
+    link.SetPath(targetPath);
     link.SetDescription(description);
     auto slash = targetPath.rfind('\\');
     link.SetWorkingDirectory(slash == std::string::npos ? std::string()

@@ -311,10 +311,14 @@ BOOL COstrelImageBmp::ReadBmp(CFile* pFile) {
             return FALSE;
         }
     } else {
-        // Straight into the pixel array; what does not fit there is not read.
+        // Straight into the pixel array. The source must hold every byte the
+        // count promises, even those that do not fit the array and are
+        // therefore left unread.
+        const std::uint64_t remaining = pFile->GetLength() - pFile->GetPosition();
         const std::size_t count =
             std::min(static_cast<std::size_t>(nBits), pDib->m_hBitmap->Pixels().size());
-        if (!ReadExactly(pFile, pDib->m_pBits, count)) {
+        if (remaining < static_cast<std::uint64_t>(nBits) ||
+            !ReadExactly(pFile, pDib->m_pBits, count)) {
             m_strError = "Failed to read bits!";
             return FALSE;
         }

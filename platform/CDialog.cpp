@@ -1,6 +1,7 @@
 #include "platform/CDialog.h"
 
 #include "platform/DialogControls.h"
+#include "platform/FocusRestorer.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -176,6 +177,8 @@ int CDialog::DoModal() {
         owner = QApplication::activeModalWidget();
     if (!owner)
         owner = QApplication::activeWindow();
+    // Declared before the window, so it acts once the window is gone.
+    platform::FocusRestorer restoreFocus(owner);
     auto* window = new ModalDialogWindow(this, owner);
     if (!CreateOn(window)) {
         delete window;

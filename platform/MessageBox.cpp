@@ -1,6 +1,7 @@
 #include "platform/MessageBox.h"
 
-#include <QApplication>
+#include "platform/FocusRestorer.h"
+
 #include <QMessageBox>
 
 namespace win {
@@ -25,10 +26,15 @@ QMessageBox::Icon IconFor(UINT flags) {
 } // namespace
 
 int MessageBox(QWidget* owner, std::string_view text, std::string_view caption, UINT flags) {
+    platform::FocusRestorer restoreFocus(owner);
+    // The text as the caller formatted it: blank lines and a trailing blank
+    // are part of it. A box without an owner is a window of its own, tied
+    // to no dialog, yet application-modal, so it stays the one to answer
+    // while a dialog runs beneath it.
     QMessageBox box(IconFor(flags),
                     QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())),
-                    QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).trimmed(),
-                    QMessageBox::Ok, owner ? owner : QApplication::activeWindow());
+                    QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())),
+                    QMessageBox::Ok, owner);
     box.setWindowModality(Qt::ApplicationModal);
     box.setTextFormat(Qt::PlainText);
     box.exec();

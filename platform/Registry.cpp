@@ -184,6 +184,61 @@ LONG RegQueryString(const HKEY& key, std::string_view valueName, std::string& va
     });
 }
 
+namespace {
+
+// The bytes of "dword:XXXXXXXX" or "hex:..,.." / "hex(N):..,.." as the
+// hive file writes them; the hive checked that only hex digits, commas and
+// blanks follow the colon. A group of more than two digits keeps its last
+// two, as a byte can hold no more.
+std::string RawValueBytes(std::string_view raw) {
+    auto digit = [](char c) {
+        return static_cast<unsigned>(c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10);
+    };
+    std::string out;
+    if (raw.rfind("dword:", 0) == 0) {
+        std::uint32_t v = 0;
+        for (char c : raw.substr(6))
+            v = v << 4 | digit(c);
+        for (int i = 0; i < 4; ++i)
+            out += static_cast<char>((v >> (8 * i)) & 0xFF);
+        return out;
+    }
+    unsigned byte = 0;
+    bool inGroup = false;
+    for (char c : raw.substr(raw.find(':') + 1)) {
+        if (c == ',' || c == ' ') {
+            if (inGroup)
+                out += static_cast<char>(byte);
+            byte = 0;
+            inGroup = false;
+        } else {
+            byte = (byte << 4 | digit(c)) & 0xFF;
+            inGroup = true;
+        }
+    }
+    if (inGroup)
+        out += static_cast<char>(byte);
+    return out;
+}
+
+} // namespace
+
+LONG RegQueryValue(const HKEY& key, std::string_view valueName, std::string& bytes) {
+    if (LONG e = CheckOpen(key))
+        return e;
+    return Read([&](const RegistryHive& hive) {
+        const RegistryKey* k = hive.Find(key.Path());
+        if (!k)
+            return LONG(ERROR_KEY_DELETED);
+        auto it = k->values.find(std::string(valueName));
+        if (it == k->values.end())
+            return LONG(ERROR_FILE_NOT_FOUND);
+        const platform::RegistryValue& v = it->second;
+        bytes = v.isString ? v.data + '\0' : RawValueBytes(v.data);
+        return LONG(ERROR_SUCCESS);
+    });
+}
+
 LONG RegSetString(const HKEY& key, std::string_view valueName, std::string_view value) {
     if (LONG e = CheckOpen(key))
         return e;

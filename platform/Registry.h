@@ -40,6 +40,9 @@ LONG RegCreateKey(const HKEY& parent, std::string_view subkey, HKEY& result);
 LONG RegOpenKey(const HKEY& parent, std::string_view subkey, HKEY& result);
 // A REG_SZ value; ERROR_FILE_NOT_FOUND when the value is missing.
 LONG RegQueryString(const HKEY& key, std::string_view valueName, std::string& value);
+// A value's bytes as stored, whatever its type: a text with its
+// terminating zero, a dword's four bytes (little-endian), hex data's bytes.
+LONG RegQueryValue(const HKEY& key, std::string_view valueName, std::string& bytes);
 LONG RegSetString(const HKEY& key, std::string_view valueName, std::string_view value);
 LONG RegDeleteValue(const HKEY& key, std::string_view valueName);
 // Refuses a key that still has subkeys (ERROR_ACCESS_DENIED), as on Windows NT.

@@ -2,6 +2,8 @@
 
 #include "platform/DialogControls.h"
 #include "platform/FileSystem.h"
+#include "platform/FocusRestorer.h"
+#include "platform/FolderWindow.h"
 #include "platform/LastError.h"
 #include "platform/MachineDirectory.h"
 #include "platform/WindowsPath.h"
@@ -26,7 +28,9 @@ BOOL OpenFolderView(std::string_view folder) {
     if (!resolved)
         return FALSE;
     const QUrl url = QUrl::fromLocalFile(QString::fromStdString(resolved->host.string()));
-    if (!QDesktopServices::openUrl(url))
+    // A desktop without a file manager still gets a view: a window of ours.
+    if (!QDesktopServices::openUrl(url) &&
+        !platform::FolderWindow::Open(resolved->host, resolved->driveRoot))
         return Fail(ERROR_FILE_NOT_FOUND);
     SetLastError(ERROR_SUCCESS);
     return TRUE;
@@ -78,6 +82,8 @@ std::string BrowseForFolder(QWidget* owner, std::string_view rootFolder, std::st
         return {};
     platform::UseClassicLook();
     const platform::DialogMetrics m("MS Sans Serif", 8);
+    // Declared before the dialog, so it acts once the dialog is gone.
+    platform::FocusRestorer restoreFocus(owner);
     QDialog dialog(owner ? owner : QApplication::activeModalWidget());
     dialog.setWindowTitle("Browse for Folder");
     dialog.setFont(m.Font());

@@ -11,8 +11,9 @@ class QWidget;
 namespace win {
 
 // Opens a folder view (the desktop's file manager) on a Windows path, as
-// "explorer.exe <folder>" does; ".\" is the current directory. Returns
-// FALSE when the path does not resolve or nothing could open it.
+// "explorer.exe <folder>" does; ".\" is the current directory. When the
+// desktop cannot show it, a folder window of our own does. Returns FALSE
+// when the path does not resolve to a folder.
 BOOL OpenFolderView(std::string_view folder);
 
 // "C:\Windows\Start Menu\Programs", the folder of the Start Menu's programs

@@ -57,6 +57,9 @@ FILES = {
 }
 
 READ_ONLY = ["src/Tunnel/tunnel.h"]
+# Hidden and system, kept where the program keeps a file's DOS attributes.
+HIDDEN_SYSTEM = ["bin/Bounce/Release/bounce.dat"]
+DOS_ATTRIBUTES = "user.DOSATTRIB"
 MANAGED = ["bin", "src", "Awx"]
 FIXED_TIME = 883612800  # 1 January 1998
 
@@ -83,6 +86,12 @@ def main():
         with open(path, "wb") as f:
             f.write(content(relative, size))
         os.utime(path, (FIXED_TIME, FIXED_TIME))
+    for relative in HIDDEN_SYSTEM:
+        path = os.path.join(cd, relative)
+        try:
+            os.setxattr(path, DOS_ATTRIBUTES, b"0x6")
+        except OSError as error:
+            print(f"warning: {relative} cannot be made hidden and system: {error}")
     for relative in READ_ONLY:
         path = os.path.join(cd, relative)
         os.chmod(path, 0o444)

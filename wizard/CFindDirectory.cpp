@@ -3,6 +3,7 @@
 #include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
 #include "platform/WaitCursor.h"
+#include "platform/WindowsPath.h"
 
 namespace {
 
@@ -21,8 +22,13 @@ std::string SearchPattern(const std::string& path) {
     return path + (!path.empty() && path.back() == '\\' ? "" : "\\") + "*.*";
 }
 
-bool IsDotOrDotDot(const std::string& name) {
-    return name == "." || name == "..";
+// A directory the tree may show: not "." or "..", and a name Windows
+// accepts and reads as itself. A host folder named "a:b" would pass for a drive's label, and
+// "x " or "x." for the folder "x"; such folders are left out.
+bool IsListedDirectory(const win::FindData& entry) {
+    const std::string& name = entry.Name();
+    return entry.IsDirectory() && platform::IsValidWindowsName(name) && name.back() != ' ' &&
+           name.back() != '.';
 }
 
 } // namespace
@@ -109,7 +115,7 @@ BOOL CFindDirectory::HasSubdirectories(const std::string& path) {
     if (!find.First(SearchPattern(path)))
         return FALSE;
     do {
-        if (find.Data().IsDirectory() && !IsDotOrDotDot(find.Data().Name()))
+        if (IsListedDirectory(find.Data()))
             return TRUE;
     } while (find.Next());
     return FALSE;
@@ -128,7 +134,7 @@ int CFindDirectory::AddSubdirectories(HTREEITEM item, const std::string& path) {
     const std::string prefix = path + (!path.empty() && path.back() == '\\' ? "" : "\\");
     do {
         const win::FindData& entry = find.Data();
-        if (!entry.IsDirectory() || IsDotOrDotDot(entry.Name()))
+        if (!IsListedDirectory(entry))
             continue;
         HTREEITEM child =
             m_tree.InsertItem(TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE, entry.Name(),

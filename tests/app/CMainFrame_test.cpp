@@ -3,6 +3,7 @@
 #include "platform/Display.h"
 #include "platform/FileSystem.h"
 #include "platform/Resources.h"
+#include "tests/support/ModalDriver.h"
 #include "tests/support/Recorders.h"
 #include "tests/support/TempMachine.h"
 
@@ -367,6 +368,29 @@ TEST_F(MainFrameTest, AMenuPictureThatFailsToLoadEndsTheProgramWithAMessage) {
             EXPECT_TRUE(QTest::qWaitFor([&] { return frame.isNull(); }));
         }
     }
+}
+
+TEST_F(MainFrameTest, APaintWhileTheFailureBoxIsUpStartsNoSecondLoad) {
+    platform::OverrideResource("DIBBMP", "DIB_INSTALL256", std::nullopt);
+    ASSERT_TRUE(Start());
+    ModalDriver driver;
+    int paintsBefore = 0;
+    bool repainted = false;
+    bool timerPending = true;
+    driver.Expect("Error")
+        .Do([&](QWidget*) {
+            paintsBefore = CMainFrame::s_nPaintCount;
+            frame->Invalidate(TRUE);
+            repainted = QTest::qWaitFor([&] { return CMainFrame::s_nPaintCount > paintsBefore; });
+            // A pending timer 1 would load again and show a second box.
+            timerPending = frame->KillTimer(1);
+        })
+        .Press("OK");
+    frame->OnTimer(1);
+    EXPECT_TRUE(driver.Done()) << driver.Pending();
+    EXPECT_TRUE(repainted);
+    EXPECT_FALSE(timerPending);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frame.isNull(); }));
 }
 
 class InstallAppTest : public ::testing::Test {

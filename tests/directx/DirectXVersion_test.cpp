@@ -106,8 +106,9 @@ void ExpectAgreement(const TempMachine& machine, const fs::path& file, const Pee
 
 TEST(DirectXVersionNumber, ReadsTheLeadingDecimalNumberAndComparesWithSinglePrecision404) {
     const double inf = std::numeric_limits<double>::infinity();
+    const std::string zeros(400, '0');
     struct Case {
-        const char* text;
+        std::string text;
         double number;
         bool current;
     } cases[] = {
@@ -132,6 +133,14 @@ TEST(DirectXVersionNumber, ReadsTheLeadingDecimalNumberAndComparesWithSinglePrec
         {"40.4e-1", 4.04, true},
         {"1e999", inf, true},
         {"1e-999", 0.0, false},
+        // Out of range without an exponent, or against its sign: the size
+        // of the number decides, not the exponent's sign.
+        {"0." + zeros + "1", 0.0, false},
+        {"1" + zeros, inf, true},
+        {"-1" + zeros, -inf, false},
+        {"1" + zeros + "e-10", inf, true},
+        {"0." + zeros + "1e+5", 0.0, false},
+        {"0." + zeros + "1e500", 1e99, true},
         // Decimal only: no hexadecimal, infinity or NaN spellings.
         {"0x10", 0.0, false},
         {"inf", 0.0, false},

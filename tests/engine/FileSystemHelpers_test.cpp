@@ -125,7 +125,19 @@ TEST_F(FileSystemHelpersTest, SizesBeyondThirtyTwoBitsDoNotWrap) {
 
 TEST_F(FileSystemHelpersTest, FreeSpaceAndExistence) {
     EXPECT_GT(GetDriveFreeSpace('c'), 0);
-    EXPECT_EQ(GetDriveFreeSpace('c') > 0, GetDriveFreeSpace('C') > 0);
+    // The lower-case letter names the same drive. Other programs write to
+    // the disk meanwhile, so the value is read between two equal readings
+    // of the upper-case letter.
+    bool compared = false;
+    for (int attempt = 0; attempt < 100 && !compared; ++attempt) {
+        const auto before = GetDriveFreeSpace('C');
+        const auto lower = GetDriveFreeSpace('c');
+        if (GetDriveFreeSpace('C') == before) {
+            EXPECT_EQ(lower, before);
+            compared = true;
+        }
+    }
+    EXPECT_TRUE(compared) << "the free space never held still";
     EXPECT_EQ(GetDriveFreeSpace('Q'), 0);
     WriteFile(cd / "dir" / "file.txt", 1);
     EXPECT_TRUE(FileExists("D:\\dir"));

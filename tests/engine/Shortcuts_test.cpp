@@ -2,6 +2,7 @@
 #include "engine/Shortcuts.h"
 #include "platform/FileSystem.h"
 #include "platform/LastError.h"
+#include "platform/MachineDirectory.h"
 #include "platform/Registry.h"
 #include "tests/support/LnkInfo.h"
 #include "tests/support/Recorders.h"
@@ -12,6 +13,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
 #include <map>
 
 namespace fs = std::filesystem;
@@ -155,8 +158,17 @@ TEST(AppWizardRule, TheValueIsCutAtItsLastBackslash) {
 class AppWizardTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        machine.AddDriveTableLine(std::string("D: cdrom ") + VELMORA_CD_DIR);
-        platform::OverrideModuleFileName(fs::path(VELMORA_CD_DIR) / "setup");
+        // A disc of our own whose AppWizard file is read-only and hidden,
+        // as a file on a CD may be; the copy must not keep either.
+        cd = machine.MapDrive('D', "cdrom", "cd");
+        fs::create_directories(cd / "Awx");
+        fs::copy_file(fs::path(VELMORA_CD_DIR) / "Awx" / "DDrawAppWiz.awx",
+                      cd / "Awx" / "DDrawAppWiz.awx");
+        ASSERT_TRUE(win::SetFileAttributes(
+            "D:\\Awx\\DDrawAppWiz.awx", win::FILE_ATTRIBUTE_READONLY | win::FILE_ATTRIBUTE_HIDDEN));
+        ASSERT_EQ(win::GetFileAttributes("D:\\Awx\\DDrawAppWiz.awx"),
+                  win::FILE_ATTRIBUTE_READONLY | win::FILE_ATTRIBUTE_HIDDEN);
+        platform::OverrideModuleFileName(cd / "setup");
         studio = machine.DriveC() / "DevStudio";
         fs::create_directories(studio / "SharedIDE" / "Template");
     }
@@ -167,7 +179,25 @@ protected:
                   win::ERROR_SUCCESS);
         ASSERT_EQ(win::RegSetString(key, kDevStudioInstallDirsValue, value), win::ERROR_SUCCESS);
     }
+    // Writes the value as a REGEDIT4 export would, in any of its forms
+    // ("\"text\"", "hex:..", "dword:..").
+    void SetInstallDirsRaw(const std::string& data) {
+        std::ofstream(platform::HiveFile(), std::ios::trunc)
+            << "REGEDIT4\n\n[HKEY_CURRENT_USER\\" << kDevStudioDirectoriesKey
+            << "]\n\"Install Dirs\"=" << data << "\n";
+    }
+    static std::string Hex(const std::string& bytes) {
+        std::string out = "hex:";
+        char pair[4];
+        for (unsigned char c : bytes) {
+            std::snprintf(pair, sizeof pair, "%02x,", c);
+            out += pair;
+        }
+        out.pop_back();
+        return out;
+    }
     TempMachine machine;
+    fs::path cd;
     fs::path studio;
 };
 
@@ -191,14 +221,38 @@ TEST_F(AppWizardTest, CopiesTheFileWritableAndReplacesItTheSecondTime) {
     MessageBoxAnswerer boxes;
     InstallAppWizard();
     ASSERT_TRUE(fs::exists(target));
-    EXPECT_EQ(ReadFile(target), ReadFile(fs::path(VELMORA_CD_DIR) / "Awx" / "DDrawAppWiz.awx"));
+    EXPECT_EQ(ReadFile(target), ReadFile(cd / "Awx" / "DDrawAppWiz.awx"));
     EXPECT_EQ(win::GetFileAttributes("C:\\DevStudio\\SharedIDE\\Template\\DDrawAppWiz.awx"),
               win::FILE_ATTRIBUTE_ARCHIVE);
     fs::resize_file(target, 1);
     InstallAppWizard();
-    EXPECT_EQ(fs::file_size(target),
-              fs::file_size(fs::path(VELMORA_CD_DIR) / "Awx" / "DDrawAppWiz.awx"));
+    EXPECT_EQ(fs::file_size(target), fs::file_size(cd / "Awx" / "DDrawAppWiz.awx"));
     EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+TEST_F(AppWizardTest, AValueOfAnyTypeIsReadAsTextUpToItsFirstZero) {
+    const std::string dirs = "C:\\DevStudio\\SharedIDE\\bin";
+    struct Row {
+        const char* what;
+        std::string data;
+        bool installed;
+    } rows[] = {
+        {"binary without a terminator", Hex(dirs), true},
+        {"binary with a zero and more after it", Hex(dirs + std::string(1, '\0') + "\\x\\y"), true},
+        {"binary longer than the buffer", Hex(dirs + std::string(480, 'x')), false},
+    };
+    const fs::path target = studio / "SharedIDE" / "Template" / "DDrawAppWiz.awx";
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        fs::remove(target);
+        SetInstallDirsRaw(row.data);
+        MessageBoxAnswerer boxes;
+        InstallAppWizard();
+        QApplication::processEvents();
+        EXPECT_EQ(fs::exists(target), row.installed);
+        if (row.installed)
+            EXPECT_TRUE(boxes.Boxes().empty());
+    }
 }
 
 TEST_F(AppWizardTest, AFailedCopyShowsTheSystemsText) {

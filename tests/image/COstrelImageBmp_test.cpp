@@ -213,6 +213,15 @@ std::vector<LoadCase> LoadCases() {
         // Pixels start past the header: fewer bytes than the computed count.
         {"OffBitsBeyondTable", Edited(Small(), [](BmpBytes& b) { b.offBits = 1078 + 4; }),
          "Failed to read bits!", false, After::None},
+        // The same with more pixel bytes than the picture holds: what is left
+        // after bfOffBits is still short of the count, so it fails as well.
+        {"OffBitsBeyondTableWithExtraPixels",
+         Edited(Small(),
+                [](BmpBytes& b) {
+                    b.pixels.resize(100, 0x22);
+                    b.offBits = 1078 + 4;
+                }),
+         "Failed to read bits!", false, After::None},
         {"OffBitsPastEnd", Edited(Small(), [](BmpBytes& b) { b.offBits = 0x7FFFFFF0; }),
          "Failed to read bits!", false, After::None},
         {"ZeroWidth", Edited(Small(), [](BmpBytes& b) { b.width = 0; }),
@@ -349,18 +358,78 @@ TEST_F(Bmp, CoreHeaderFilesReadTheirTriplesWithoutWarning) {
 }
 
 TEST_F(Bmp, ReaderStartsAtTheSourcesPosition) {
-    // BMP data inside a larger block: offsets count from where it starts;
-    // the size check measures the whole source, so the prefix shows up as
-    // a warning and the load goes on.
-    Bytes block(10, 0xAB);
-    const Bytes bmp = Small().Build();
-    block.insert(block.end(), bmp.begin(), bmp.end());
-    CMemFile file(block.data(), block.size());
-    file.Seek(10, CFile::begin);
-    COstrelImageBmp image;
-    ASSERT_TRUE(image.ReadBmp(&file));
-    EXPECT_EQ(image.m_strError, "BmpFileHdr.bfSize is incorrect!\n  Is 8, should be 18");
-    EXPECT_EQ(Bytes(image.GetDib(0)->m_pBits, image.GetDib(0)->m_pBits + 8), Bytes(8, 0x11));
+    // BMP data inside a larger block: offsets count from where it starts,
+    // while the size check measures the whole source. The prefix makes the
+    // computed pixel count larger than what is left, so after the warning
+    // the pixel read comes up short.
+    static std::vector<std::pair<int, int>> calls;
+    struct Row {
+        const char* name;
+        BmpBytes bmp;
+    };
+    BmpBytes core = Small();
+    core.core = true;
+    for (const Row& row : {Row{"windows header", Small()}, Row{"core header", core}}) {
+        SCOPED_TRACE(row.name);
+        const Bytes bmp = row.bmp.Build();
+        // The prefix is a BMP of another kind, so a header looked for at
+        // the block's offsets instead of the data's would read it instead.
+        BmpBytes other = Small(24);
+        other.core = !row.bmp.core;
+        Bytes block = other.Build();
+        const std::size_t start = block.size();
+        block.insert(block.end(), bmp.begin(), bmp.end());
+
+        COstrelImageBmp image;
+        calls.clear();
+        image.m_pfnProgress = [](int step, int steps) { calls.emplace_back(step, steps); };
+        // Loaded on its own first, so there is a picture to lose.
+        ASSERT_TRUE(Read(image, bmp));
+        EXPECT_EQ(image.GetDib(0)->m_hBitmap->ColorTable().size(), 256u);
+        calls.clear();
+        CMemFile file(block.data(), block.size());
+        file.Seek(static_cast<std::int64_t>(start), CFile::begin);
+        EXPECT_FALSE(image.ReadBmp(&file));
+        // The header and the 256-entry colour table were read from the
+        // data's own offsets; only the pixels failed.
+        EXPECT_EQ(calls, (std::vector<std::pair<int, int>>{{1, 3}, {2, 3}}));
+        EXPECT_EQ(image.m_strError, "Failed to read bits!");
+        EXPECT_EQ(image.GetDib(0), nullptr);
+    }
+}
+
+TEST_F(Bmp, ThirtyTwoBitMasksWiderThanEightBitsKeepTheirTopBits) {
+    struct Row {
+        std::array<DWORD, 3> masks;
+        std::uint32_t pixel;
+        QRgb shown;
+    };
+    const Row rows[] = {
+        // 10 bits a channel: the top 8 of each are shown.
+        {{0x3FF00000, 0x000FFC00, 0x000003FF}, 0x3FF00000, qRgb(255, 0, 0)},
+        {{0x3FF00000, 0x000FFC00, 0x000003FF}, 0x200FFC01, qRgb(128, 255, 0)},
+        {{0x3FF00000, 0x000FFC00, 0x000003FF}, 0x000001FF, qRgb(0, 0, 127)},
+        // 16 bits of red in the high half, 8 each of green and blue.
+        {{0xFFFF0000, 0x0000FF00, 0x000000FF}, 0x12345678, qRgb(0x12, 0x56, 0x78)},
+        // Red over the whole pixel.
+        {{0xFFFFFFFF, 0, 0}, 0xAB000000, qRgb(0xAB, 0, 0)},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << std::hex << r.masks[0] << " " << r.pixel);
+        BmpBytes bmp = Small(32);
+        bmp.width = 1;
+        bmp.height = 1;
+        bmp.compression = 3;
+        bmp.masks = {r.masks[0], r.masks[1], r.masks[2]};
+        bmp.pixels = {static_cast<std::uint8_t>(r.pixel), static_cast<std::uint8_t>(r.pixel >> 8),
+                      static_cast<std::uint8_t>(r.pixel >> 16),
+                      static_cast<std::uint8_t>(r.pixel >> 24)};
+        COstrelImageBmp image;
+        ASSERT_TRUE(Read(image, bmp.Build())) << image.m_strError;
+        const platform::DibSection& dib = *image.GetDib(0)->m_hBitmap;
+        EXPECT_EQ(dib.BitFields(), r.masks);
+        EXPECT_EQ(dib.Image().convertToFormat(QImage::Format_RGB32).pixel(0, 0), r.shown);
+    }
 }
 
 TEST_F(Bmp, ProgressIsReportedInThreeSteps) {

@@ -2,10 +2,12 @@
 #include "platform/FrameWnd.h"
 #include "platform/WinApp.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -192,11 +194,20 @@ TEST(FrameWnd, CloseRequestDestroysAndDeletesTheFrameAndEndsTheMainWindow) {
     frame->ShowWindow(win::SW_SHOW);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
     frame->SetTimer(1, 1);
-    frame->close(); // as Alt+F4 asks
-    EXPECT_EQ(frame->closes, 1);
-    EXPECT_FALSE(frame->IsWindowAlive());
-    EXPECT_FALSE(frame->isVisible());
-    EXPECT_EQ(app.m_pMainWnd, nullptr);
+    // Inside the program's loop, as the program runs: the main window's end
+    // ends the loop. (Asked outside a loop, the request would stay and end
+    // every later loop of this test program at once.)
+    QTimer::singleShot(0, frame, [&] {
+        frame->close(); // as Alt+F4 asks
+        EXPECT_EQ(frame->closes, 1);
+        EXPECT_FALSE(frame->IsWindowAlive());
+        EXPECT_FALSE(frame->isVisible());
+        EXPECT_EQ(app.m_pMainWnd, nullptr);
+    });
+    QTimer guard;
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    guard.start(20000);
+    EXPECT_EQ(QApplication::exec(), 0);
     EXPECT_TRUE(QTest::qWaitFor([&] { return frame.isNull(); }));
 }
 

@@ -218,6 +218,25 @@ TEST_F(FindDirectory,
     EXPECT_EQ(m_dlg.m_strDirectory, "E:\\c\\deep\\er");
 }
 
+TEST_F(FindDirectory, FoldersWithNamesWindowsRefusesAreNeverListed) {
+    // "a:b" would read as a drive label, "x " and "x." would name another
+    // folder, and device names name no folder at all.
+    for (const char* name : {"a:b", "trailing ", "trailing.", "CON", "nul.txt", "Com1", "a<b"})
+        fs::create_directories(m_e / name);
+    // A folder whose only subfolder is refused has nothing to open.
+    fs::create_directories(m_e / "b" / "x:y");
+    std::vector<std::string> children;
+    bool bHasButton = true;
+    Run([&](CFindDirectory&, QTreeWidget* tree) {
+        QTreeWidgetItem* e = Drive(tree, 'E');
+        ClickButton(tree, e);
+        children = Labels(e, tree);
+        bHasButton = Child(e, "b") && Child(e, "b")->childCount() > 0;
+    });
+    EXPECT_EQ(children, (std::vector<std::string>{".config", "A", "b", "c"}));
+    EXPECT_FALSE(bHasButton);
+}
+
 TEST_F(FindDirectory, AnEmptiedDirectoryStaysClosedAndAVanishedOneDisappears) {
     bool aExpanded = true, aHasButton = true;
     std::vector<std::string> afterVanish;
