@@ -3,6 +3,7 @@
 #include "platform/DialogControls.h"
 
 #include "platform/FrameWnd.h"
+#include "platform/LastError.h"
 #include "platform/Registry.h"
 #include "platform/Resources.h"
 #include "platform/WaitCursor.h"
@@ -41,18 +42,18 @@ void CWinApp::SetRegistryKey(std::string_view key) {
 namespace {
 
 // Software\<company>\<application>\<section>, each created when missing.
-bool OpenSectionKey(const std::string& company, const std::string& app, std::string_view section,
-                    win::HKEY& result) {
+win::LONG OpenSectionKey(const std::string& company, const std::string& app,
+                         std::string_view section, win::HKEY& result) {
     win::HKEY key = win::HKEY_CURRENT_USER;
     std::string_view parts[] = {"Software", company, app, section};
     for (std::string_view part : parts) {
         win::HKEY next;
-        if (win::RegCreateKey(key, part, next) != win::ERROR_SUCCESS)
-            return false;
+        if (const win::LONG error = win::RegCreateKey(key, part, next))
+            return error;
         key = next;
     }
     result = key;
-    return true;
+    return win::ERROR_SUCCESS;
 }
 
 } // namespace
@@ -61,9 +62,13 @@ std::string CWinApp::GetProfileString(std::string_view section, std::string_view
                                       std::string_view defaultValue) {
     win::HKEY key;
     std::string value;
-    if (m_strRegistryKey.empty() ||
-        !OpenSectionKey(m_strRegistryKey, m_strProfileName, section, key) ||
-        win::RegQueryString(key, entry, value) != win::ERROR_SUCCESS)
+    win::LONG error = win::ERROR_FILE_NOT_FOUND;
+    if (!m_strRegistryKey.empty())
+        error = OpenSectionKey(m_strRegistryKey, m_strProfileName, section, key);
+    if (error == win::ERROR_SUCCESS)
+        error = win::RegQueryString(key, entry, value);
+    win::SetLastError(static_cast<DWORD>(error));
+    if (error != win::ERROR_SUCCESS)
         return std::string(defaultValue);
     return value;
 }
@@ -71,10 +76,13 @@ std::string CWinApp::GetProfileString(std::string_view section, std::string_view
 BOOL CWinApp::WriteProfileString(std::string_view section, std::string_view entry,
                                  std::string_view value) {
     win::HKEY key;
-    if (m_strRegistryKey.empty() ||
-        !OpenSectionKey(m_strRegistryKey, m_strProfileName, section, key))
-        return FALSE;
-    return win::RegSetString(key, entry, value) == win::ERROR_SUCCESS;
+    win::LONG error = win::ERROR_INVALID_PARAMETER;
+    if (!m_strRegistryKey.empty())
+        error = OpenSectionKey(m_strRegistryKey, m_strProfileName, section, key);
+    if (error == win::ERROR_SUCCESS)
+        error = win::RegSetString(key, entry, value);
+    win::SetLastError(static_cast<DWORD>(error));
+    return error == win::ERROR_SUCCESS;
 }
 
 int CWinApp::Run() {
