@@ -1,7 +1,10 @@
 // Times a run of registry writes, as the program and a merged export make
 // them: distinct values under one key (the hive grows with every write), and
 // the profile calls that record an installation (the hive stays small).
-// usage: registry_tool [WRITES]   (a fresh machine directory in /tmp)
+// Each write is synced to disk, so the wall time is mostly the disk's; the
+// processor time is the registry's own cost. Give a folder on tmpfs
+// (/dev/shm) to see the wall time without the disk.
+// usage: registry_tool [WRITES] [FOLDER]   (a fresh machine directory in FOLDER, default /tmp)
 #include "platform/MachineDirectory.h"
 #include "platform/Registry.h"
 #include "platform/WinApp.h"
@@ -38,8 +41,9 @@ template <typename Work> void Time(const char* what, int writes, Work work) {
 // A machine directory of its own for each run, removed afterwards.
 class Fresh {
 public:
+    static inline std::string s_base = "/tmp";
     Fresh() {
-        std::string dir = "/tmp/velmora-registry-XXXXXX";
+        std::string dir = s_base + "/velmora-registry-XXXXXX";
         if (!::mkdtemp(dir.data()))
             std::exit(1);
         m_dir = dir;
@@ -66,6 +70,8 @@ private:
 
 int main(int argc, char** argv) {
     const int writes = argc > 1 ? std::atoi(argv[1]) : 2000;
+    if (argc > 2)
+        Fresh::s_base = argv[2];
     Fresh machine;
     Time("distinct values under one key", writes, [&] {
         win::HKEY key;
