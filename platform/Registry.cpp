@@ -177,7 +177,8 @@ private:
     std::string m_problem;
 };
 
-// One per process, used by one thread at a time.
+// One per process; threads take turns through the mutex, which is always
+// taken before the file lock.
 std::mutex g_hiveMutex;
 CachedHive g_hive;
 
