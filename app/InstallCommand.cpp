@@ -11,6 +11,7 @@
 #include "platform/CPropertySheet.h"
 #include "platform/LastError.h"
 #include "platform/MessageBox.h"
+#include "platform/Registry.h"
 #include "platform/WinApp.h"
 #include "wizard/CDirect3D.h"
 #include "wizard/CLocation.h"
@@ -120,8 +121,14 @@ void RunInstallCommand(QWidget* mainWindow) {
     // is shown: without the settings Uninstall finds no installation.
     if (CWinApp* app = AfxGetApp()) {
         if (!app->WriteProfileString("Locations", "Install", destination) ||
-            !app->WriteProfileString("Locations", "Shortcuts", shortcuts.m_strFolder))
-            ShowLastError();
+            !app->WriteProfileString("Locations", "Shortcuts", shortcuts.m_strFolder)) {
+            const DWORD error = win::GetLastError();
+            if (platform::IsHiveUnreadable(static_cast<long>(error)))
+                win::MessageBox(mainWindow, platform::HiveUnreadableText(), "Error",
+                                win::MB_OK | win::MB_ICONERROR);
+            else
+                ShowLastError();
+        }
     }
     if (!journal.Sync())
         ShowErrno(journal.Error());

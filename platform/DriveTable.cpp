@@ -108,8 +108,15 @@ std::vector<TableEntry> ReadTableFile(const fs::path& file) {
     std::ifstream in(file);
     std::string line;
     while (std::getline(in, line)) {
-        if (auto hash = line.find('#'); hash != std::string::npos)
-            line.erase(hash);
+        // A comment begins a line or follows a blank; a '#' inside a folder
+        // name ("/media/disc#2") belongs to the name.
+        for (size_t hash = line.find('#'); hash != std::string::npos;
+             hash = line.find('#', hash + 1)) {
+            if (hash == 0 || line[hash - 1] == ' ' || line[hash - 1] == '\t') {
+                line.erase(hash);
+                break;
+            }
+        }
         std::istringstream fields(line);
         std::string letter, type;
         if (!(fields >> letter >> type))

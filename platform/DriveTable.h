@@ -21,7 +21,8 @@ struct Drive {
 // adds or overrides. Lines of the table file read
 //     D:  cdrom  /path/to/folder
 // with the types fixed, removable, cdrom, remote, ramdisk, or "none" to take
-// a letter away; '#' starts a comment.
+// a letter away; '#' at the start of a line or after a blank starts a
+// comment, while a '#' inside a folder name is part of it.
 class DriveTable {
 public:
     // The current drives in letter order. Mounts and the table file are read

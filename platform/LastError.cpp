@@ -104,6 +104,12 @@ std::string FormatMessage(DWORD code) {
     case ERROR_BADDB:
         text = "The configuration registry database is corrupt.";
         break;
+    case ERROR_BADKEY:
+        text = "The configuration registry key is invalid.";
+        break;
+    case ERROR_REGISTRY_IO_FAILED:
+        text = "The configuration registry file could not be read.";
+        break;
     case ERROR_CANTWRITE:
         text = "The configuration registry key could not be written.";
         break;

@@ -1,5 +1,8 @@
 #include "platform/MachineDirectory.h"
 
+#include "platform/AtomicFile.h"
+#include "platform/HiveLock.h"
+
 #include <cstdlib>
 #include <mutex>
 #include <set>
@@ -11,11 +14,23 @@ namespace platform {
 
 namespace {
 
+constexpr const char* kHiveName = "user.reg";
+
 fs::path DataHome() {
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/')
         return xdg;
     const char* home = std::getenv("HOME");
     return fs::path(home && *home ? home : "/") / ".local" / "share";
+}
+
+// A program killed while saving the hive leaves its temporary file beside
+// it. They are removed only while no program of ours can be saving: with the
+// hive's lock, and not at all this time when another program holds it.
+void RemoveLeftovers(const fs::path& dir) {
+    const fs::path hive = dir / kHiveName;
+    HiveLock lock(hive, HiveLock::Mode::ExclusiveIfFree);
+    if (lock.Held())
+        RemoveLeftoverTemporaries(hive);
 }
 
 void EnsureCreated(const fs::path& dir) {
@@ -28,8 +43,10 @@ void EnsureCreated(const fs::path& dir) {
     std::error_code ec;
     fs::create_directories(dir / "drive_c" / "Windows" / "System", ec);
     fs::create_directories(dir / "drive_c" / "Windows" / "Start Menu" / "Programs", ec);
-    if (!ec)
+    if (!ec) {
+        RemoveLeftovers(dir);
         created.insert(dir);
+    }
 }
 
 } // namespace
@@ -44,7 +61,7 @@ fs::path DriveCFolder() {
     return MachineDirectory() / "drive_c";
 }
 fs::path HiveFile() {
-    return MachineDirectory() / "user.reg";
+    return MachineDirectory() / kHiveName;
 }
 fs::path DriveTableFile() {
     return MachineDirectory() / "drives";

@@ -1,6 +1,7 @@
 #include "platform/Registry.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/HiveLock.h"
 #include "platform/LastError.h"
 #include "platform/MachineDirectory.h"
 #include "platform/RegistryHive.h"
@@ -8,8 +9,8 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <functional>
+#include <mutex>
 #include <optional>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,65 +41,156 @@ std::string Join(const std::string& parent, std::string_view sub) {
     return s.empty() ? parent : parent + "\\" + s;
 }
 
-// Holds the hive's lock for as long as it lives.
-class HiveLock {
+// The hive as this process last read or wrote it, kept for as long as the
+// file is that same file: the same identity (device and inode), size and
+// modification time. The file stays open meanwhile, so no other file can
+// take its identity; a change made by anyone else, in place or by a new
+// file, shows as a new stamp and the hive is read afresh. The stamp is
+// compared under the hive's lock, which every writer of ours holds.
+class CachedHive {
 public:
-    explicit HiveLock(bool exclusive) {
-        fs::path lockFile = platform::HiveFile();
-        lockFile += ".lock";
-        m_fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (m_fd >= 0) {
-            while (::flock(m_fd, exclusive ? LOCK_EX : LOCK_SH) != 0 && errno == EINTR) {
+    ~CachedHive() { Forget(); }
+
+    // The current hive; nothing when the file cannot be read or does not
+    // parse, with `error` set and the reason kept for HiveUnreadableText.
+    RegistryHive* Current(const fs::path& file, LONG& error) {
+        struct stat st {};
+        if (::stat(file.c_str(), &st) != 0) {
+            if (errno != ENOENT)
+                return Unreadable(errno, error);
+            // A missing file is an empty hive.
+            if (!m_hive || m_file != file || m_fd >= 0) {
+                Forget();
+                m_hive.emplace();
+                m_file = file;
             }
+            return &*m_hive;
         }
+        if (m_hive && m_file == file && m_fd >= 0 && Same(st))
+            return &*m_hive;
+        Forget();
+
+        int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return Unreadable(errno, error);
+        // Stamped before reading: a change that slips in meanwhile (from a
+        // program that does not lock) shows as a newer stamp next time.
+        if (::fstat(fd, &st) != 0) {
+            const int err = errno;
+            ::close(fd);
+            return Unreadable(err, error);
+        }
+        std::string text;
+        text.reserve(static_cast<std::size_t>(st.st_size));
+        char buffer[65536];
+        ssize_t n;
+        while ((n = ::read(fd, buffer, sizeof buffer)) != 0) {
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                const int err = errno;
+                ::close(fd);
+                return Unreadable(err, error);
+            }
+            text.append(buffer, static_cast<size_t>(n));
+        }
+        std::string why;
+        m_hive = RegistryHive::Parse(text, &why);
+        if (!m_hive) {
+            ::close(fd);
+            m_problem = why;
+            error = ERROR_BADDB;
+            return nullptr;
+        }
+        Keep(file, fd, st);
+        return &*m_hive;
     }
-    ~HiveLock() {
+
+    // Writes the current hive to `file`, which now holds exactly it.
+    LONG Save(const fs::path& file) {
+        int fd = -1;
+        struct stat st {};
+        if (!platform::WriteFileAtomically(file, m_hive->Serialize(), 0600, &fd)) {
+            Forget();
+            return ERROR_CANTWRITE;
+        }
+        if (::fstat(fd, &st) != 0) {
+            ::close(fd);
+            Forget(); // saved, but the next call reads it afresh
+            return ERROR_SUCCESS;
+        }
         if (m_fd >= 0)
             ::close(m_fd);
+        Keep(file, fd, st);
+        return ERROR_SUCCESS;
     }
-    bool Held() const { return m_fd >= 0; }
+
+    // Drops the kept hive: after a change that was not saved, what is kept
+    // is no longer what the file holds.
+    void Forget() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+        m_hive.reset();
+        m_file.clear();
+    }
+
+    // The hive's lock could not be taken (its file cannot be made or opened).
+    LONG LockFailed(int err) {
+        m_problem = "Its lock file cannot be opened: " + SystemText(err);
+        return ERROR_REGISTRY_IO_FAILED;
+    }
+
+    std::string Problem() const { return m_problem; }
 
 private:
-    int m_fd = -1;
+    bool Same(const struct stat& st) const {
+        return st.st_dev == m_stamp.st_dev && st.st_ino == m_stamp.st_ino &&
+               st.st_size == m_stamp.st_size && st.st_mtim.tv_sec == m_stamp.st_mtim.tv_sec &&
+               st.st_mtim.tv_nsec == m_stamp.st_mtim.tv_nsec;
+    }
+
+    void Keep(const fs::path& file, int fd, const struct stat& st) {
+        m_file = file;
+        m_fd = fd;
+        m_stamp = st;
+    }
+
+    RegistryHive* Unreadable(int err, LONG& error) {
+        Forget();
+        m_problem = SystemText(err);
+        error = ERROR_REGISTRY_IO_FAILED;
+        return nullptr;
+    }
+
+    static std::string SystemText(int err) {
+        std::string text = FormatMessage(ErrorFromErrno(err));
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+            text.pop_back();
+        return text;
+    }
+
+    std::optional<RegistryHive> m_hive;
+    fs::path m_file;
+    int m_fd = -1; // the file m_hive was read from or written to
+    struct stat m_stamp {};
+    std::string m_problem;
 };
 
-// Reads the hive; a missing file is an empty hive.
-std::optional<RegistryHive> Load(LONG& error) {
-    std::string text;
-    int fd = ::open(platform::HiveFile().c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT)
-            return RegistryHive{};
-        error = ERROR_ACCESS_DENIED;
-        return std::nullopt;
-    }
-    char buffer[65536];
-    ssize_t n;
-    while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
-        text.append(buffer, static_cast<size_t>(n));
-    ::close(fd);
-    if (n < 0) {
-        error = ERROR_ACCESS_DENIED;
-        return std::nullopt;
-    }
-    auto hive = RegistryHive::Parse(text);
-    if (!hive)
-        error = ERROR_BADDB;
-    return hive;
-}
-
-LONG Save(const RegistryHive& hive) {
-    return platform::WriteFileAtomically(platform::HiveFile(), hive.Serialize()) ? ERROR_SUCCESS
-                                                                                 : ERROR_CANTWRITE;
-}
+// One per process; threads take turns through the mutex, which is always
+// taken before the file lock.
+std::mutex g_hiveMutex;
+CachedHive g_hive;
 
 // Runs `read` on the current hive under a shared lock.
 LONG Read(const std::function<LONG(const RegistryHive&)>& read) {
-    HiveLock lock(false);
+    std::lock_guard guard(g_hiveMutex);
+    const fs::path file = platform::HiveFile();
+    platform::HiveLock lock(file, platform::HiveLock::Mode::Shared);
     if (!lock.Held())
-        return ERROR_ACCESS_DENIED;
+        return g_hive.LockFailed(errno);
     LONG error = ERROR_SUCCESS;
-    auto hive = Load(error);
+    const RegistryHive* hive = g_hive.Current(file, error);
     if (!hive)
         return error;
     return read(*hive);
@@ -107,17 +199,21 @@ LONG Read(const std::function<LONG(const RegistryHive&)>& read) {
 // Runs `change` on the current hive under an exclusive lock and saves the
 // result when `change` says it changed something.
 LONG Modify(const std::function<LONG(RegistryHive&, bool& changed)>& change) {
-    HiveLock lock(true);
+    std::lock_guard guard(g_hiveMutex);
+    const fs::path file = platform::HiveFile();
+    platform::HiveLock lock(file, platform::HiveLock::Mode::Exclusive);
     if (!lock.Held())
-        return ERROR_ACCESS_DENIED;
+        return g_hive.LockFailed(errno);
     LONG error = ERROR_SUCCESS;
-    auto hive = Load(error);
+    RegistryHive* hive = g_hive.Current(file, error);
     if (!hive)
         return error;
     bool changed = false;
     LONG result = change(*hive, changed);
     if (result == ERROR_SUCCESS && changed)
-        result = Save(*hive);
+        result = g_hive.Save(file);
+    else if (changed)
+        g_hive.Forget();
     return result;
 }
 
@@ -149,7 +245,8 @@ LONG RegCreateKey(const HKEY& parent, std::string_view subkey, HKEY& result) {
         if (!parent.Path().empty() && !hive.Find(parent.Path()))
             return LONG(ERROR_KEY_DELETED);
         changed = hive.Find(path) == nullptr;
-        hive.Create(path);
+        if (!hive.Create(path))
+            return LONG(ERROR_BADKEY);
         result = MakeKey(StoredPath(hive, path));
         return LONG(ERROR_SUCCESS);
     });
@@ -314,3 +411,21 @@ LONG RegCountSubkeys(const HKEY& key, DWORD& count) {
 }
 
 } // namespace win
+
+namespace platform {
+
+bool IsHiveUnreadable(long error) {
+    return error == win::ERROR_BADDB || error == win::ERROR_REGISTRY_IO_FAILED;
+}
+
+std::string HiveUnreadableText() {
+    std::string problem;
+    {
+        std::lock_guard guard(win::g_hiveMutex);
+        problem = win::g_hive.Problem();
+    }
+    return "The settings file cannot be read:\n\n" + HiveFile().string() + "\n\n" + problem +
+           "\n\nIt was left as it is.";
+}
+
+} // namespace platform

@@ -9,11 +9,13 @@
 // The registry calls the program makes, on HKEY_CURRENT_USER kept in the
 // machine directory's user.reg. Like the real calls they return an error
 // code (ERROR_SUCCESS on success) rather than setting the last error. Every
-// call reads the hive afresh under a file lock, and every change is saved
-// before the call returns (temporary file, sync, rename), so two programs
-// working at once never lose each other's writes and a crash never leaves
-// half a file. A hive that cannot be read is never overwritten: the call
-// fails with ERROR_BADDB.
+// call works under a file lock on the hive as the file stands (read again
+// whenever it changed since this process last read or wrote it), and every
+// change is saved before the call returns (temporary file, sync, rename), so
+// two programs working at once never lose each other's writes and a crash
+// never leaves half a file. A hive that cannot be read is never
+// overwritten: the call fails with ERROR_BADDB when it does not parse and
+// with ERROR_REGISTRY_IO_FAILED when it cannot be read at all.
 namespace win {
 
 using LONG = long;
@@ -51,3 +53,17 @@ LONG RegEnumKey(const HKEY& key, DWORD index, std::string& name);
 LONG RegCountSubkeys(const HKEY& key, DWORD& count);
 
 } // namespace win
+
+namespace platform {
+
+// Whether a registry result says that the hive file itself cannot be used
+// (it cannot be read, or it does not parse), as opposed to a missing key or
+// value.
+bool IsHiveUnreadable(long error);
+
+// For the user: the settings file cannot be read, where it is on this
+// machine, and why, as the last attempt to read it found; it is left as
+// it is.
+std::string HiveUnreadableText();
+
+} // namespace platform

@@ -42,21 +42,18 @@ void CWinApp::SetRegistryKey(std::string_view key) {
 namespace {
 
 // Software\<company>\<application>\<section>, each created when missing.
-bool OpenSectionKey(const std::string& company, const std::string& app, std::string_view section,
-                    win::HKEY& result) {
+win::LONG OpenSectionKey(const std::string& company, const std::string& app,
+                         std::string_view section, win::HKEY& result) {
     win::HKEY key = win::HKEY_CURRENT_USER;
     std::string_view parts[] = {"Software", company, app, section};
     for (std::string_view part : parts) {
         win::HKEY next;
-        if (const win::LONG error = win::RegCreateKey(key, part, next);
-            error != win::ERROR_SUCCESS) {
-            win::SetLastError(static_cast<DWORD>(error));
-            return false;
-        }
+        if (const win::LONG error = win::RegCreateKey(key, part, next))
+            return error;
         key = next;
     }
     result = key;
-    return true;
+    return win::ERROR_SUCCESS;
 }
 
 } // namespace
@@ -65,9 +62,13 @@ std::string CWinApp::GetProfileString(std::string_view section, std::string_view
                                       std::string_view defaultValue) {
     win::HKEY key;
     std::string value;
-    if (m_strRegistryKey.empty() ||
-        !OpenSectionKey(m_strRegistryKey, m_strProfileName, section, key) ||
-        win::RegQueryString(key, entry, value) != win::ERROR_SUCCESS)
+    win::LONG error = win::ERROR_FILE_NOT_FOUND;
+    if (!m_strRegistryKey.empty())
+        error = OpenSectionKey(m_strRegistryKey, m_strProfileName, section, key);
+    if (error == win::ERROR_SUCCESS)
+        error = win::RegQueryString(key, entry, value);
+    win::SetLastError(static_cast<DWORD>(error));
+    if (error != win::ERROR_SUCCESS)
         return std::string(defaultValue);
     return value;
 }
@@ -75,11 +76,11 @@ std::string CWinApp::GetProfileString(std::string_view section, std::string_view
 BOOL CWinApp::WriteProfileString(std::string_view section, std::string_view entry,
                                  std::string_view value) {
     win::HKEY key;
-    if (m_strRegistryKey.empty() ||
-        !OpenSectionKey(m_strRegistryKey, m_strProfileName, section, key))
-        return FALSE;
-    const win::LONG error = win::RegSetString(key, entry, value);
-    // The caller may show why the write failed.
+    win::LONG error = win::ERROR_INVALID_PARAMETER;
+    if (!m_strRegistryKey.empty())
+        error = OpenSectionKey(m_strRegistryKey, m_strProfileName, section, key);
+    if (error == win::ERROR_SUCCESS)
+        error = win::RegSetString(key, entry, value);
     win::SetLastError(static_cast<DWORD>(error));
     return error == win::ERROR_SUCCESS;
 }

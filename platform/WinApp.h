@@ -36,6 +36,9 @@ public:
 
     // Opens (creating when missing) every key down to the section's, so a
     // read leaves the key path behind; a missing value reads as `defaultValue`.
+    // Both leave the registry's result as the last error, so a caller can
+    // tell a missing value (ERROR_FILE_NOT_FOUND) from settings that cannot
+    // be read at all (platform::IsHiveUnreadable).
     std::string GetProfileString(std::string_view section, std::string_view entry,
                                  std::string_view defaultValue = {});
     BOOL WriteProfileString(std::string_view section, std::string_view entry,

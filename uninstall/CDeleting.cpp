@@ -8,6 +8,7 @@
 #include "platform/MessageBox.h"
 #include "platform/WinApp.h"
 #include "uninstall/AppWizardRemoval.h"
+#include "uninstall/NoInstallation.h"
 #include "uninstall/SettingsRemoval.h"
 
 #include <algorithm>
@@ -19,8 +20,11 @@ constexpr const char* kSection = "Locations";
 // The bar's range is carried in 16-bit words.
 constexpr int kMaxRange = 0xFFFF;
 
+// Leaves the read's result as the last error.
 std::string Profile(const char* entry) {
     CWinApp* app = AfxGetApp();
+    if (!app)
+        win::SetLastError(win::ERROR_FILE_NOT_FOUND);
     return app ? app->GetProfileString(kSection, entry) : std::string();
 }
 
@@ -42,8 +46,7 @@ BOOL CDeleting::OnInitDialog() {
 
     m_strInstallDir = Profile("Install");
     if (m_strInstallDir.empty()) {
-        win::MessageBox(GetSafeHwnd(), "No installation detected!", "Error",
-                        win::MB_OK | win::MB_ICONERROR);
+        ShowNoInstallation(GetSafeHwnd(), win::GetLastError());
         EndDialog(win::IDCANCEL);
         return FALSE;
     }

@@ -1,10 +1,12 @@
 #include "uninstall/UninstallCommand.h"
 
 #include "engine/InstallationLock.h"
+#include "platform/LastError.h"
 #include "platform/MessageBox.h"
 #include "platform/WinApp.h"
 #include "uninstall/CDeleting.h"
 #include "uninstall/CUninstall.h"
+#include "uninstall/NoInstallation.h"
 
 void OnUninstallCommand(QWidget* owner) {
     CDeleting deleting;
@@ -21,8 +23,7 @@ void OnUninstallCommand(QWidget* owner, CDeleting& deleting) {
     }
     CWinApp* app = AfxGetApp();
     if (!app || app->GetProfileString("Locations", "Install").empty()) {
-        win::MessageBox(owner, "No installation detected!", "Error",
-                        win::MB_OK | win::MB_ICONERROR);
+        ShowNoInstallation(owner, app ? win::GetLastError() : win::ERROR_FILE_NOT_FOUND);
         return;
     }
 

@@ -1,0 +1,100 @@
+// Times a run of registry writes, as the program and a merged export make
+// them: distinct values under one key (the hive grows with every write), and
+// the profile calls that record an installation (the hive stays small).
+// Each write is synced to disk, so the wall time is mostly the disk's; the
+// processor time is the registry's own cost. Give a folder on tmpfs
+// (/dev/shm) to see the wall time without the disk.
+// usage: registry_tool [WRITES] [FOLDER]   (a fresh machine directory in FOLDER, default /tmp)
+#include "platform/MachineDirectory.h"
+#include "platform/Registry.h"
+#include "platform/WinApp.h"
+
+#include <QElapsedTimer>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+double ProcessCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+template <typename Work> void Time(const char* what, int writes, Work work) {
+    QElapsedTimer clock;
+    clock.start();
+    const double cpu = ProcessCpuMs();
+    if (!work()) {
+        std::fprintf(stderr, "%s: a write failed\n", what);
+        std::exit(1);
+    }
+    std::printf("%-34s %6d writes: %8lld ms wall, %8.0f ms processor\n", what, writes,
+                static_cast<long long>(clock.elapsed()), ProcessCpuMs() - cpu);
+}
+
+// A machine directory of its own for each run, removed afterwards.
+class Fresh {
+public:
+    static inline std::string s_base = "/tmp";
+    Fresh() {
+        std::string dir = s_base + "/velmora-registry-XXXXXX";
+        if (!::mkdtemp(dir.data()))
+            std::exit(1);
+        m_dir = dir;
+        ::setenv("XDG_DATA_HOME", dir.c_str(), 1);
+    }
+    Fresh& operator=(Fresh&& other) {
+        Remove();
+        m_dir = std::move(other.m_dir);
+        other.m_dir.clear();
+        return *this;
+    }
+    ~Fresh() { Remove(); }
+
+private:
+    void Remove() {
+        std::error_code ec;
+        if (!m_dir.empty())
+            std::filesystem::remove_all(m_dir, ec);
+    }
+    std::string m_dir;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const int writes = argc > 1 ? std::atoi(argv[1]) : 2000;
+    if (argc > 2)
+        Fresh::s_base = argv[2];
+    Fresh machine;
+    Time("distinct values under one key", writes, [&] {
+        win::HKEY key;
+        if (win::RegCreateKey(win::HKEY_CURRENT_USER, "Software\\Bench", key) != win::ERROR_SUCCESS)
+            return false;
+        for (int i = 0; i < writes; ++i) {
+            const std::string name = "value" + std::to_string(i);
+            if (win::RegSetString(key, name, "data of " + name) != win::ERROR_SUCCESS)
+                return false;
+        }
+        return true;
+    });
+
+    machine = Fresh();
+    Time("profile writes (two settings)", writes, [&] {
+        CWinApp app("Velmora Install");
+        app.SetRegistryKey("Drevik");
+        for (int i = 0; i < writes; ++i) {
+            const char* entry = i % 2 ? "Shortcuts" : "Install";
+            if (!app.WriteProfileString("Locations", entry, "C:\\Velmora" + std::to_string(i)))
+                return false;
+        }
+        return true;
+    });
+    return 0;
+}

@@ -1,0 +1,12 @@
+#include "uninstall/NoInstallation.h"
+
+#include "platform/MessageBox.h"
+#include "platform/Registry.h"
+
+void ShowNoInstallation(QWidget* owner, DWORD readResult) {
+    win::MessageBox(owner,
+                    platform::IsHiveUnreadable(static_cast<long>(readResult))
+                        ? platform::HiveUnreadableText()
+                        : "No installation detected!",
+                    "Error", win::MB_OK | win::MB_ICONERROR);
+}
