@@ -245,6 +245,28 @@ TEST_F(JournaledInstallationTest, ALinkPlantedInTheInstallationIsNeverFollowed) 
     }
 }
 
+// The settings file spoiled while the success message is up (another
+// program, a person with an editor): the write that follows fails, and the
+// user is told which file and why instead of being left with an
+// installation that Uninstall cannot find.
+TEST_F(JournaledInstallationTest, ASettingsWriteThatFailsAfterTheCopyIsReported) {
+    SeenWindow failure;
+    ModalDriver driver;
+    driver.Expect("Destination Directory").Press(ID_WIZNEXT);
+    driver.Expect("Start Menu Folder").Press(ID_WIZFINISH);
+    driver.Expect("Message")
+        .Do([&](QWidget*) {
+            std::ofstream(machine.MachineDir() / "user.reg") << "REGEDIT4\n[not closed\n";
+        })
+        .Press("OK");
+    driver.Expect("Error").Read(&failure).Press("OK");
+    RunInstallCommand(nullptr);
+    ASSERT_TRUE(driver.Done()) << driver.Pending();
+    EXPECT_THAT(failure.text, ::testing::StartsWith("The settings file cannot be read:"));
+    EXPECT_THAT(failure.text, ::testing::HasSubstr((machine.MachineDir() / "user.reg").string()));
+    EXPECT_TRUE(InstallRecord::Load()) << "the record names what was installed all the same";
+}
+
 // Another program installing or uninstalling holds the machine's
 // installation lock (a lock on another open file counts as another
 // program's): this one says so and changes nothing.
