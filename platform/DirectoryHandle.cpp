@@ -227,6 +227,10 @@ DirectoryHandle::Removal DirectoryHandle::RemoveSubdirectory(std::string_view na
         return Removal::Link;
     if (!S_ISDIR(st.st_mode))
         return Removal::Changed;
+    if (!(st.st_mode & S_IWUSR)) { // read-only, as Windows refuses it
+        win::Fail(win::ERROR_ACCESS_DENIED);
+        return Removal::Failed;
+    }
     if (::unlinkat(m_fd, real->c_str(), AT_REMOVEDIR) != 0) {
         const int err = errno;
         if (err == ENOTEMPTY || err == EEXIST)

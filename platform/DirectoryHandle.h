@@ -42,7 +42,8 @@ public:
     // last error.
     Removal DeleteFileIfUnchanged(std::string_view name, const win::FileStamp& stamp);
     // Removes the empty subdirectory `name`; one that holds anything, or is
-    // a link, stays. Failed sets the last error.
+    // a link, stays. A read-only one fails as RemoveDirectory does. Failed
+    // sets the last error.
     Removal RemoveSubdirectory(std::string_view name);
 
     struct Entry {
