@@ -19,6 +19,7 @@
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -268,15 +269,31 @@ TEST_F(JournaledInstallationTest, ASettingsWriteThatFailsAfterTheCopyIsReported)
 }
 
 // Another program installing or uninstalling holds the machine's
-// installation lock (a lock on another open file counts as another
-// program's): this one says so and changes nothing.
+// installation lock: this one says so and changes nothing, and once the
+// other is done it may go ahead.
 TEST_F(JournaledInstallationTest, WhileAnotherProgramInstallsNothingIsChanged) {
     Install();
     const auto before = Layout(C());
     const std::string recordBefore = InstallRecord::Load()->Serialize();
+
+    // The other program: takes the lock, says so, and holds it until told.
+    int held[2], release[2];
+    ASSERT_EQ(::pipe(held), 0);
+    ASSERT_EQ(::pipe(release), 0);
+    const pid_t other = ::fork();
+    ASSERT_GE(other, 0);
+    if (other == 0) {
+        InstallationLock lock;
+        const char got = lock.Held() ? 'y' : 'n';
+        char go;
+        if (::write(held[1], &got, 1) != 1 || ::read(release[0], &go, 1) < 0)
+            ::_exit(2);
+        ::_exit(0);
+    }
+    char got = 0;
+    ASSERT_EQ(::read(held[0], &got, 1), 1);
+    ASSERT_EQ(got, 'y');
     {
-        InstallationLock other;
-        ASSERT_TRUE(other.Held());
         MessageBoxAnswerer boxes;
         RunInstallCommand(nullptr);
         OnUninstallCommand(nullptr);
@@ -285,6 +302,14 @@ TEST_F(JournaledInstallationTest, WhileAnotherProgramInstallsNothingIsChanged) {
     EXPECT_EQ(Layout(C()), before);
     EXPECT_EQ(InstallRecord::Load()->Serialize(), recordBefore);
     EXPECT_EQ(Setting("Install"), "C:\\Velmora");
+
+    ASSERT_EQ(::write(release[1], "x", 1), 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(other, &status, 0), other);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    for (int fd : {held[0], held[1], release[0], release[1]})
+        ::close(fd);
+    EXPECT_THAT(Uninstall(), ElementsAre("Velmora is now Uninstalled!"));
 }
 
 } // namespace
