@@ -1,5 +1,7 @@
 #include "platform/MessageBox.h"
 
+#include "platform/ModalLoop.h"
+
 #include <QApplication>
 #include <QMessageBox>
 
@@ -31,7 +33,7 @@ int MessageBox(QWidget* owner, std::string_view text, std::string_view caption, 
                     QMessageBox::Ok, owner ? owner : QApplication::activeWindow());
     box.setWindowModality(Qt::ApplicationModal);
     box.setTextFormat(Qt::PlainText);
-    box.exec();
+    platform::RunModalLoop(box);
     return IDOK;
 }
 

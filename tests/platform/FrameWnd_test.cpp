@@ -2,6 +2,8 @@
 #include "platform/FrameWnd.h"
 #include "platform/WinApp.h"
 
+#include "tests/support/WaitUntil.h"
+
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
@@ -78,7 +80,7 @@ TEST(FrameWnd, DialogFrameAndClientEdgeLeaveTheClientArea) {
 
     frame->ShowWindow(win::SW_SHOW);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return frame->paints == 1; }));
+    EXPECT_TRUE(WaitUntil([&] { return frame->paints == 1; }));
     const QImage shot = ScreenPixels(frame);
     ASSERT_EQ(shot.size(), QSize(640, 480));
     // Raised dialog frame outside, sunken client edge inside, then the client.
@@ -107,7 +109,7 @@ TEST(FrameWnd, InvalidatePaintsOnceAndClientDrawingShowsWithoutAPaint) {
     QPointer<RecordingFrame> frame = MakeFrame();
     frame->ShowWindow(win::SW_SHOW);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return frame->paints == 1; }));
+    EXPECT_TRUE(WaitUntil([&] { return frame->paints == 1; }));
     EXPECT_EQ(frame->erases, 1);
 
     {
@@ -126,7 +128,7 @@ TEST(FrameWnd, InvalidatePaintsOnceAndClientDrawingShowsWithoutAPaint) {
     frame->paintColour = Qt::green;
     frame->Invalidate(FALSE);
     frame->Invalidate(FALSE);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return frame->paints == 2; }));
+    EXPECT_TRUE(WaitUntil([&] { return frame->paints == 2; }));
     QCoreApplication::processEvents();
     EXPECT_EQ(frame->paints, 2);
     EXPECT_EQ(frame->erases, 1) << "no erase was asked for";
@@ -134,7 +136,7 @@ TEST(FrameWnd, InvalidatePaintsOnceAndClientDrawingShowsWithoutAPaint) {
     EXPECT_EQ(shot.pixel(5 + 426, 5 + 18), qRgb(0, 255, 0));
 
     frame->Invalidate(TRUE);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return frame->paints == 3; }));
+    EXPECT_TRUE(WaitUntil([&] { return frame->paints == 3; }));
     EXPECT_EQ(frame->erases, 2);
     delete frame;
 }
@@ -144,7 +146,7 @@ TEST(FrameWnd, EraseWithTheClassBrush) {
     frame->eraseDraws = true;
     frame->paintColour = Qt::transparent; // paints nothing over the erased background
     frame->ShowWindow(win::SW_SHOW);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return frame->paints == 1; }));
+    EXPECT_TRUE(WaitUntil([&] { return frame->paints == 1; }));
     EXPECT_EQ(frame->ClientPixels().pixel(100, 100), qRgb(255, 255, 255));
     delete frame;
 }
@@ -152,12 +154,12 @@ TEST(FrameWnd, EraseWithTheClassBrush) {
 TEST(FrameWnd, TimersCarryTheirIdentifierUntilKilled) {
     QPointer<RecordingFrame> frame = MakeFrame();
     EXPECT_EQ(frame->SetTimer(7, 1), 7u);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return frame->timers.size() >= 2; }));
+    EXPECT_TRUE(WaitUntil([&] { return frame->timers.size() >= 2; }));
     EXPECT_EQ(frame->timers.front(), 7u);
     EXPECT_TRUE(frame->KillTimer(7));
     EXPECT_FALSE(frame->KillTimer(7));
     const std::size_t seen = frame->timers.size();
-    QTest::qWait(20);
+    LetDueEventsRun();
     EXPECT_EQ(frame->timers.size(), seen);
 
     CFrameWnd::SimulateTimerFailure(true);
@@ -197,7 +199,7 @@ TEST(FrameWnd, CloseRequestDestroysAndDeletesTheFrameAndEndsTheMainWindow) {
     EXPECT_FALSE(frame->IsWindowAlive());
     EXPECT_FALSE(frame->isVisible());
     EXPECT_EQ(app.m_pMainWnd, nullptr);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return frame.isNull(); }));
+    EXPECT_TRUE(WaitUntil([&] { return frame.isNull(); }));
 }
 
 TEST(FrameWnd, CentredInTheWorkAreaOrAlignedToItsLeftAndTop) {

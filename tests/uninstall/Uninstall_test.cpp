@@ -6,6 +6,7 @@
 #include "platform/DialogControls.h"
 #include "platform/FileSystem.h"
 #include "platform/LastError.h"
+#include "platform/ModalLoop.h"
 #include "platform/Registry.h"
 #include "platform/Shell.h"
 #include "platform/WinApp.h"
@@ -66,32 +67,24 @@ protected:
 
 // Any message box that opens while the driver has nothing left to answer:
 // kept and closed, so a test can say that nothing was shown and never hangs.
-// A box must be seen twice in a row, so the driver's own last answer, which
-// it posts, is not taken for a surprise.
+// The driver's own last answer, posted and not yet delivered, is not taken
+// for a surprise.
 class UnexpectedBoxes {
 public:
     explicit UnexpectedBoxes(const ModalDriver& driver) {
         QObject::connect(&m_poll, &QTimer::timeout, [this, &driver] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible() || !driver.Done()) {
-                m_last = nullptr;
+            auto* box = qobject_cast<QMessageBox*>(platform::InnermostModalWindow());
+            if (!box || !driver.Idle())
                 return;
-            }
-            if (box != m_last) {
-                m_last = box;
-                return;
-            }
             texts.push_back(box->windowTitle().toStdString() + ": " + box->text().toStdString());
             box->accept();
-            m_last = nullptr;
         });
-        m_poll.start(20);
+        m_poll.start(5);
     }
     std::vector<std::string> texts;
 
 private:
     QTimer m_poll;
-    QPointer<QMessageBox> m_last;
 };
 
 // A fresh machine with a small CD on D: and the application object, as the
@@ -159,7 +152,7 @@ protected:
 
 TEST_F(UninstallTest, NoRemovesNothingAndShowsNothing) {
     Install();
-    ModalDriver driver(5000);
+    ModalDriver driver;
     UnexpectedBoxes boxes(driver);
     driver.Expect("Uninstall?").Press("No");
     OnUninstallCommand(nullptr);
@@ -175,7 +168,7 @@ TEST_F(UninstallTest, NoRemovesNothingAndShowsNothing) {
 TEST_F(UninstallTest, WithoutAnInstallationSaysSoAndLeavesAnEmptySettingsKey) {
     SeenWindow seen;
     {
-        ModalDriver driver(5000);
+        ModalDriver driver;
         driver.Expect("Error").Read(&seen).Press("OK");
         OnUninstallCommand(nullptr);
     }
@@ -192,7 +185,7 @@ TEST_F(UninstallTest, WithoutAnInstallationSaysSoAndLeavesAnEmptySettingsKey) {
     // The removal dialog looks again for itself: the settings may have gone
     // since the command looked.
     SeenWindow again;
-    ModalDriver driver(5000);
+    ModalDriver driver;
     driver.Expect("Error").Read(&again).Press("OK");
     CDeleting deleting;
     EXPECT_EQ(deleting.DoModal(), win::IDCANCEL);
@@ -211,7 +204,7 @@ TEST_F(UninstallTest, AFullRunRemovesEverythingInStagesAndSaysSo) {
 
         SeenWindow done;
         WatchedDeleting deleting;
-        ModalDriver driver(5000);
+        ModalDriver driver;
         UnexpectedBoxes boxes(driver);
         driver.Expect("Uninstall?").Check(CUninstall::IDC_APPWIZARD, appWizard).Press("Yes");
         driver.Expect("Message").Read(&done).Press("OK");
@@ -250,7 +243,7 @@ TEST_F(UninstallTest, AnotherProductsKeyKeepsTheCompanyKey) {
     ASSERT_EQ(win::RegCreateKey(win::HKEY_CURRENT_USER, "Software\\Drevik\\Other Product", other),
               win::ERROR_SUCCESS);
     Install();
-    ModalDriver driver(5000);
+    ModalDriver driver;
     driver.Expect("Uninstall?").Press("Yes");
     driver.Expect("Message").Press("OK");
     OnUninstallCommand(nullptr);
@@ -264,7 +257,7 @@ TEST_F(UninstallTest, AStartMenuFolderDeletedByHandIsReportedButNoFailure) {
     fs::remove_all(C("Windows/Start Menu/Programs/Velmora"));
     SeenWindow missing, done;
     std::string statusAtMessage;
-    ModalDriver driver(5000);
+    ModalDriver driver;
     driver.Expect("Uninstall?").Press("Yes");
     driver.Expect("Error")
         .Read(&missing)
@@ -291,7 +284,7 @@ TEST_F(UninstallTest, AReadOnlyFileStopsTheRemovalWithoutSuccessAndTheSettingsSt
         win::SetFileAttributes("C:\\Velmora\\src\\Demo\\demo.h", win::FILE_ATTRIBUTE_READONLY));
     SeenWindow system, stage;
     {
-        ModalDriver driver(5000);
+        ModalDriver driver;
         UnexpectedBoxes boxes(driver);
         driver.Expect("Uninstall?").Press("Yes");
         driver.Expect("Error").Read(&system).Press("OK");
@@ -311,7 +304,7 @@ TEST_F(UninstallTest, AReadOnlyFileStopsTheRemovalWithoutSuccessAndTheSettingsSt
     EXPECT_FALSE(KeyExists("Software\\Drevik\\Velmora Install"));
 
     SeenWindow second;
-    ModalDriver driver(5000);
+    ModalDriver driver;
     driver.Expect("Error").Read(&second).Press("OK");
     OnUninstallCommand(nullptr);
     EXPECT_EQ(second.text, "No installation detected!");
@@ -324,7 +317,7 @@ TEST_F(UninstallTest, TheAppWizardBoxFollowsDevStudio) {
             GiveDevStudio("C:\\DevStudio\\SharedIDE\\BIN");
         bool appWizardEnabled = !devStudio, appWizardTicked = true;
         bool sourceEnabled = true, sourceTicked = false;
-        ModalDriver driver(5000);
+        ModalDriver driver;
         driver.Expect("Uninstall?")
             .Do([&](QWidget* w) {
                 auto* appWizard =
@@ -374,7 +367,7 @@ TEST_F(UninstallTest, TheAppWizardStageReportsButNeverFails) {
         Install();
 
         SeenWindow report, done;
-        ModalDriver driver(5000);
+        ModalDriver driver;
         driver.Expect("Uninstall?").Check(CUninstall::IDC_APPWIZARD, true).Press("Yes");
         if (!c.message.empty())
             driver.Expect("Error").Read(&report).Press("OK");
@@ -402,7 +395,7 @@ TEST_F(UninstallTest, TheUsersOwnFilesStayAndTheUserIsTold) {
                         fs::last_write_time(C("Work/src/Demo/demo.h")) + std::chrono::seconds(2));
 
     SeenWindow files, shortcuts, done;
-    ModalDriver driver(5000);
+    ModalDriver driver;
     driver.Expect("Uninstall?").Press("Yes");
     driver.Expect("Message").Read(&files).Press("OK");
     driver.Expect("Message").Read(&shortcuts).Press("OK");
@@ -438,7 +431,7 @@ TEST_F(UninstallTest, AnInstallationToADriveRootRemovesOnlyWhatItInstalled) {
     ASSERT_TRUE(fs::exists(e / "bin" / "Tool" / "TOOL.EXE"));
 
     SeenWindow kept, done;
-    ModalDriver driver(5000);
+    ModalDriver driver;
     driver.Expect("Uninstall?").Press("Yes");
     driver.Expect("Message").Read(&kept).Press("OK");
     driver.Expect("Message").Read(&done).Press("OK");
@@ -461,7 +454,7 @@ TEST_F(UninstallTest, WithoutARecordNothingIsDeletedAndTheUserGetsThePaths) {
     ASSERT_TRUE(InstallRecord::Remove());
     SeenWindow files, shortcuts;
     {
-        ModalDriver driver(5000);
+        ModalDriver driver;
         UnexpectedBoxes boxes(driver);
         driver.Expect("Uninstall?").Press("Yes");
         driver.Expect("Error").Read(&files).Press("OK");
@@ -488,7 +481,7 @@ TEST_F(UninstallTest, ARecordOfAnotherDirectoryIsNoRecordForThisOne) {
     app.WriteProfileString("Locations", "Install", "C:\\Elsewhere");
     WriteFile(C("Elsewhere/mine.txt"), 5);
     SeenWindow files;
-    ModalDriver driver(5000);
+    ModalDriver driver;
     driver.Expect("Uninstall?").Press("Yes");
     driver.Expect("Error").Read(&files).Press("OK");
     OnUninstallCommand(nullptr);
@@ -504,7 +497,7 @@ TEST_F(UninstallTest, AMissingInstallationDirectoryFailsTheFirstStage) {
     Install();
     fs::remove_all(C("Velmora"));
     SeenWindow stage;
-    ModalDriver driver(5000);
+    ModalDriver driver;
     UnexpectedBoxes boxes(driver);
     driver.Expect("Uninstall?").Press("Yes");
     driver.Expect("Error").Read(&stage).Press("OK");
@@ -529,7 +522,7 @@ TEST_F(UninstallTest, ARecordLongerThanTheBarsRangeFillsItOnce) {
     ASSERT_TRUE(record->Save());
 
     WatchedDeleting deleting;
-    ModalDriver driver(20000);
+    ModalDriver driver; // its wait is for a hang: the removal takes what it takes
     driver.Expect("Uninstall?").Press("Yes");
     driver.Expect("Message").Press("OK");
     OnUninstallCommand(nullptr, deleting);
