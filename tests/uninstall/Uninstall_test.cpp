@@ -522,7 +522,9 @@ TEST_F(UninstallTest, ARecordLongerThanTheBarsRangeFillsItOnce) {
     ASSERT_TRUE(record->Save());
 
     WatchedDeleting deleting;
-    ModalDriver driver; // its wait is for a hang: the removal takes what it takes
+    // Passing over 70,000 entries takes a while under the sanitizers on a
+    // loaded machine: the driver's wait for the end is for a hang only.
+    ModalDriver driver(600000);
     driver.Expect("Uninstall?").Press("Yes");
     driver.Expect("Message").Press("OK");
     OnUninstallCommand(nullptr, deleting);
