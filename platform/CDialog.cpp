@@ -2,6 +2,7 @@
 
 #include "platform/DialogControls.h"
 #include "platform/FocusRestorer.h"
+#include "platform/ModalLoop.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -199,7 +200,7 @@ int CDialog::DoModal() {
         FocusFirstTabStop();
     if (!m_ended && m_hWnd) {
         m_inModalLoop = true;
-        const int result = window->exec();
+        const int result = platform::RunModalLoop(*window);
         m_inModalLoop = false;
         if (!m_ended)
             m_nModalResult = result; // closed without EndDialog: treat as its result

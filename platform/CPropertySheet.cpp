@@ -2,6 +2,7 @@
 
 #include "platform/CPropertyPage.h"
 #include "platform/DialogControls.h"
+#include "platform/ModalLoop.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -112,8 +113,8 @@ int CPropertySheet::DoModal() {
     const int start = m_nStartPage < m_pages.size() ? static_cast<int>(m_nStartPage) : 0;
     int result = -1;
     if (ActivatePage(start))
-        result = window->exec() == ID_WIZFINISH ? static_cast<int>(ID_WIZFINISH)
-                                                : static_cast<int>(win::IDCANCEL);
+        result = platform::RunModalLoop(*window) == ID_WIZFINISH ? static_cast<int>(ID_WIZFINISH)
+                                                                 : static_cast<int>(win::IDCANCEL);
 
     // The pages' windows go with the sheet; their members stay readable.
     for (CPropertyPage* page : m_pages) {

@@ -1,7 +1,9 @@
 #include "platform/MessageBox.h"
 
 #include "platform/FocusRestorer.h"
+#include "platform/ModalLoop.h"
 
+#include <QApplication>
 #include <QMessageBox>
 
 namespace win {
@@ -37,7 +39,7 @@ int MessageBox(QWidget* owner, std::string_view text, std::string_view caption, 
                     QMessageBox::Ok, owner);
     box.setWindowModality(Qt::ApplicationModal);
     box.setTextFormat(Qt::PlainText);
-    box.exec();
+    platform::RunModalLoop(box);
     return IDOK;
 }
 

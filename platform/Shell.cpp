@@ -6,6 +6,7 @@
 #include "platform/FolderWindow.h"
 #include "platform/LastError.h"
 #include "platform/MachineDirectory.h"
+#include "platform/ModalLoop.h"
 #include "platform/WindowsPath.h"
 
 #include <QApplication>
@@ -117,7 +118,7 @@ std::string BrowseForFolder(QWidget* owner, std::string_view rootFolder, std::st
                      [ok](QTreeWidgetItem* current) { ok->setEnabled(current != nullptr); });
     QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
     QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
-    if (dialog.exec() != QDialog::Accepted || !tree->currentItem())
+    if (platform::RunModalLoop(dialog) != QDialog::Accepted || !tree->currentItem())
         return {};
     return tree->currentItem()->data(0, Qt::UserRole).toString().toStdString();
 }

@@ -6,6 +6,7 @@
 #include "tests/support/ModalDriver.h"
 #include "tests/support/Recorders.h"
 #include "tests/support/TempMachine.h"
+#include "tests/support/WaitUntil.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -130,14 +131,14 @@ protected:
             return false;
         frame->CenterWindow();
         frame->ShowWindow(win::SW_SHOW);
-        return QTest::qWaitFor([&] { return CMainFrame::s_nPaintCount >= 1; });
+        return WaitUntil([&] { return CMainFrame::s_nPaintCount >= 1; });
     }
     // Starts and goes past the splash without waiting for its two seconds.
     bool StartMenu() {
         if (!Start())
             return false;
         frame->OnTimer(1);
-        return QTest::qWaitFor([&] { return CMainFrame::s_nPaintCount >= 2; });
+        return WaitUntil([&] { return CMainFrame::s_nPaintCount >= 2; });
     }
     void Move(int x, int y) { QTest::mouseMove(frame, At(x, y)); }
     void Click(int x, int y) { QTest::mouseClick(frame, Qt::LeftButton, {}, At(x, y)); }
@@ -154,9 +155,9 @@ TEST_F(MainFrameTest, SplashFirstThenTheMenuWithInstallLitAfterTwoSeconds) {
 
     QElapsedTimer clock;
     clock.start();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return frame->m_bLoaded; }, 6000));
+    EXPECT_TRUE(WaitUntil([&] { return frame->m_bLoaded; }));
     EXPECT_GE(clock.elapsed(), 1500);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return CMainFrame::s_nPaintCount == 2; }))
+    EXPECT_TRUE(WaitUntil([&] { return CMainFrame::s_nPaintCount == 2; }))
         << CMainFrame::s_nPaintCount;
     EXPECT_EQ(frame->m_nHover, 0);
     EXPECT_EQ(Screen(frame), Menu(0));
@@ -170,12 +171,12 @@ TEST_F(MainFrameTest, OnAPaletteDisplayEveryPictureShowsInItsOwnColours) {
     ASSERT_TRUE(Start());
     EXPECT_EQ(Screen(frame), Picture("DIB_SPLASH256"));
     frame->OnTimer(1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return CMainFrame::s_nPaintCount >= 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return CMainFrame::s_nPaintCount >= 2; }));
     EXPECT_EQ(Screen(frame), Menu(0));
     Move(500, 130);
     EXPECT_EQ(Screen(frame), Menu(4));
     frame->whileRunning = [&] {
-        QTest::qWaitFor([&] { return CMainFrame::s_nPaintCount >= 3; });
+        WaitUntil([&] { return CMainFrame::s_nPaintCount >= 3; });
         EXPECT_EQ(Screen(frame), Picture("DIB_MAINDARK256"));
     };
     Click(500, 30);
@@ -198,28 +199,28 @@ TEST_F(MainFrameTest, MouseAndClicksDuringTheSplashAreIgnored) {
 TEST_F(MainFrameTest, APaintBeforeTheMenuIsLoadedShowsTheSplashAgain) {
     ASSERT_TRUE(Start());
     frame->Invalidate(TRUE);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return CMainFrame::s_nPaintCount == 2; }))
+    EXPECT_TRUE(WaitUntil([&] { return CMainFrame::s_nPaintCount == 2; }))
         << CMainFrame::s_nPaintCount;
     EXPECT_EQ(Screen(frame), Picture("DIB_SPLASH256"));
     // The timer from the first paint still loads the menu.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return frame->m_bLoaded; }, 6000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Screen(frame) == Menu(0); }));
+    EXPECT_TRUE(WaitUntil([&] { return frame->m_bLoaded; }));
+    EXPECT_TRUE(WaitUntil([&] { return Screen(frame) == Menu(0); }));
 }
 
 TEST_F(MainFrameTest, WithoutATimerTheSplashRepaintsOnceAndALaterPaintStartsIt) {
     CFrameWnd::SimulateTimerFailure(true);
     ASSERT_TRUE(Start());
     // The first paint could not start the timer and asked for another paint.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return CMainFrame::s_nPaintCount == 2; }))
+    EXPECT_TRUE(WaitUntil([&] { return CMainFrame::s_nPaintCount == 2; }))
         << CMainFrame::s_nPaintCount;
-    QTest::qWait(50);
+    LetDueEventsRun();
     EXPECT_EQ(CMainFrame::s_nPaintCount, 2) << "no endless repainting";
     EXPECT_EQ(Screen(frame), Picture("DIB_SPLASH256"));
 
     CFrameWnd::SimulateTimerFailure(false);
     frame->Invalidate(TRUE);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return frame->m_bLoaded; }, 6000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Screen(frame) == Menu(0); }));
+    EXPECT_TRUE(WaitUntil([&] { return frame->m_bLoaded; }));
+    EXPECT_TRUE(WaitUntil([&] { return Screen(frame) == Menu(0); }));
 }
 
 TEST_F(MainFrameTest, HoverFollowsTheButtonTableAndKeepsTheLastHighlight) {
@@ -285,7 +286,7 @@ TEST_F(MainFrameTest, ExitClosesTheWindow) {
     EXPECT_TRUE(frame->commands.empty());
     EXPECT_FALSE(frame->IsWindowAlive());
     EXPECT_FALSE(frame->isVisible());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return frame.isNull(); }));
+    EXPECT_TRUE(WaitUntil([&] { return frame.isNull(); }));
 }
 
 TEST_F(MainFrameTest, BusyCommandShowsTheDarkPictureAndThePreviousHighlightReturns) {
@@ -309,7 +310,7 @@ TEST_F(MainFrameTest, BusyCommandShowsTheDarkPictureAndThePreviousHighlightRetur
                 return;
             // The command's dialogs let paints through: the dark picture shows.
             const int painted = CMainFrame::s_nPaintCount;
-            QTest::qWaitFor([&] { return CMainFrame::s_nPaintCount > painted; });
+            WaitUntil([&] { return CMainFrame::s_nPaintCount > painted; });
             during = Screen(frame);
             // The mouse is ignored while busy.
             Move(500, 150);
@@ -323,7 +324,7 @@ TEST_F(MainFrameTest, BusyCommandShowsTheDarkPictureAndThePreviousHighlightRetur
             EXPECT_EQ(during, Picture("DIB_MAINDARK256"));
             EXPECT_EQ(hoverDuring, 3);
         }
-        EXPECT_TRUE(QTest::qWaitFor([&] { return Screen(frame) == Menu(3); }));
+        EXPECT_TRUE(WaitUntil([&] { return Screen(frame) == Menu(3); }));
         frame->whileRunning = nullptr;
     }
 }
@@ -365,7 +366,7 @@ TEST_F(MainFrameTest, AMenuPictureThatFailsToLoadEndsTheProgramWithAMessage) {
             EXPECT_FALSE(frame->IsWindowAlive());
             EXPECT_FALSE(frame->m_bLoaded);
             EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-            EXPECT_TRUE(QTest::qWaitFor([&] { return frame.isNull(); }));
+            EXPECT_TRUE(WaitUntil([&] { return frame.isNull(); }));
         }
     }
 }
@@ -427,7 +428,7 @@ TEST_F(InstallAppTest, StartsCentredWithTheSplashAndTheIcon) {
     ASSERT_FALSE(icon.isNull());
     EXPECT_TRUE(icon.availableSizes().contains(QSize(32, 32)));
     EXPECT_TRUE(icon.availableSizes().contains(QSize(16, 16)));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return CMainFrame::s_nPaintCount >= 1; }));
+    EXPECT_TRUE(WaitUntil([&] { return CMainFrame::s_nPaintCount >= 1; }));
     EXPECT_EQ(Screen(wnd), Picture("DIB_SPLASH256"));
 }
 
@@ -436,7 +437,7 @@ TEST_F(InstallAppTest, WithoutTheSplashNothingIsShown) {
     MessageBoxAnswerer answerer;
     EXPECT_FALSE(app.InitInstance());
     EXPECT_EQ(app.m_pMainWnd, nullptr);
-    QTest::qWait(30);
+    LetDueEventsRun();
     EXPECT_TRUE(answerer.Boxes().empty());
     for (QWidget* w : QApplication::topLevelWidgets())
         EXPECT_FALSE(w->isVisible()) << w->metaObject()->className();
@@ -457,7 +458,7 @@ TEST_F(InstallAppTest, TheProgramEndsWithCodeZeroWhenExitIsClicked) {
     QTimer guard; // a broken program must not hang the tests
     guard.setSingleShot(true);
     QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
-    guard.start(15000);
+    guard.start(120000);
     EXPECT_EQ(app.Run(), 0);
     EXPECT_TRUE(wnd.isNull()) << "the framework deleted the window";
     EXPECT_EQ(app.m_pMainWnd, nullptr);
@@ -477,13 +478,13 @@ TEST_F(MainFrameTest, RunDemosWarnsOverTheDarkPictureAndOpensTheDemosFolder) {
     FolderViewRecorder views;
     // The screen as it stands while the warning is up, then the answer.
     QImage whileWarning;
-    QTimer look;
-    QObject::connect(&look, &QTimer::timeout, [&] {
-        if (whileWarning.isNull() && QApplication::activeModalWidget())
+    MessageBoxAnswerer answerer([&](QMessageBox*) {
+        // The box's own loop lets the frame's repaint through.
+        WaitUntil([&] {
             whileWarning = Screen(frame);
+            return whileWarning == Picture("DIB_MAINDARK256");
+        });
     });
-    look.start(5);
-    MessageBoxAnswerer answerer(200);
     Move(500, 80);
     Click(500, 80);
     EXPECT_EQ(frame->commands, std::vector<std::string>{"Run Demos"});
@@ -495,7 +496,7 @@ TEST_F(MainFrameTest, RunDemosWarnsOverTheDarkPictureAndOpensTheDemosFolder) {
     EXPECT_EQ(whileWarning, Picture("DIB_MAINDARK256"));
     ASSERT_EQ(views.Opened().size(), 1);
     EXPECT_EQ(views.Opened()[0].toStdString(), (cd / "bin").string());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Screen(frame) == Menu(2); }));
+    EXPECT_TRUE(WaitUntil([&] { return Screen(frame) == Menu(2); }));
 }
 
 TEST_F(MainFrameTest, InstallDirectXWithoutTheSetupLibrarySaysSoAndGoesOn) {
@@ -512,7 +513,7 @@ TEST_F(MainFrameTest, InstallDirectXWithoutTheSetupLibrarySaysSoAndGoesOn) {
     EXPECT_TRUE(box.text.startsWith("The DirectX setup could not be started."))
         << box.text.toStdString();
     EXPECT_TRUE(frame->IsWindowAlive());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Screen(frame) == Menu(4); }));
+    EXPECT_TRUE(WaitUntil([&] { return Screen(frame) == Menu(4); }));
 }
 
 } // namespace

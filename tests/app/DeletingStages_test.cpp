@@ -41,7 +41,7 @@ protected:
     // texts in the order they came.
     std::vector<std::string> Uninstall(std::size_t boxes) {
         std::vector<SeenWindow> seen(boxes);
-        ModalDriver driver(5000);
+        ModalDriver driver;
         driver.Expect("Uninstall?").Press("Yes");
         for (SeenWindow& box : seen)
             driver.Expect("Error").Read(&box).Press("OK");

@@ -2,12 +2,10 @@
 #include "engine/FileSystemHelpers.h"
 #include "platform/FileSystem.h"
 #include "platform/LastError.h"
+#include "tests/support/Recorders.h"
 #include "tests/support/TempMachine.h"
 
-#include <QAbstractButton>
-#include <QApplication>
 #include <QMessageBox>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace fs = std::filesystem;
@@ -150,23 +148,13 @@ TEST_F(FileSystemHelpersTest, FreeSpaceAndExistence) {
 }
 
 TEST_F(FileSystemHelpersTest, ShowLastErrorShowsTheSystemTextWithTheInformationIcon) {
-    QString title, text;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            title = box->windowTitle();
-            text = box->text();
-            icon = box->icon();
-            box->button(QMessageBox::Ok)->click();
-        }
-    });
-    poll.start(10);
+    MessageBoxAnswerer answerer;
     win::DeleteFile("D:\\missing.txt");
     ShowLastError();
-    EXPECT_EQ(title, "Error");
-    EXPECT_EQ(text, "The system cannot find the file specified.");
-    EXPECT_EQ(icon, QMessageBox::Information);
+    ASSERT_EQ(answerer.Boxes().size(), 1u);
+    EXPECT_EQ(answerer.Boxes()[0].title, "Error");
+    EXPECT_EQ(answerer.Boxes()[0].text, "The system cannot find the file specified.");
+    EXPECT_EQ(answerer.Boxes()[0].icon, QMessageBox::Information);
 }
 
 } // namespace

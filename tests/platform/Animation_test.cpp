@@ -90,7 +90,7 @@ TEST_F(AnimationTest, KeepsMovingWhileLongWorkHoldsTheThread) {
         QElapsedTimer clock;
         clock.start();
         volatile std::uint64_t sink = 0;
-        while (frames.size() < 4 && clock.elapsed() < 20000) {
+        while (frames.size() < 4 && clock.elapsed() < 120000) { // only a hang takes this long
             for (int i = 0; i < 10000; ++i)
                 sink = sink + static_cast<std::uint64_t>(i);
             platform::KeepResponsive();

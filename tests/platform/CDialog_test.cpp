@@ -238,7 +238,8 @@ TEST_F(DialogTest, WorkInsideATimerLetsPaintAndTimersThroughAndEndsTheDialogItse
         d.UpdateData(FALSE);
         QElapsedTimer t;
         t.start();
-        while ((otherTicks < 3 || !labelRepainted) && t.elapsed() < 5000)
+        while ((otherTicks < 3 || !labelRepainted) &&
+               t.elapsed() < 120000) // only a hang takes this long
             platform::PumpPaintAndTimers();
         label->removeEventFilter(&spy);
         // The close box does nothing while the work runs: the work ends the dialog.

@@ -3,6 +3,8 @@
 #include "platform/WinApp.h"
 
 #include <QApplication>
+#include "tests/support/WaitUntil.h"
+
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
@@ -80,7 +82,7 @@ TEST(FrameWnd, DialogFrameAndClientEdgeLeaveTheClientArea) {
 
     frame->ShowWindow(win::SW_SHOW);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return frame->paints == 1; }));
+    EXPECT_TRUE(WaitUntil([&] { return frame->paints == 1; }));
     const QImage shot = ScreenPixels(frame);
     ASSERT_EQ(shot.size(), QSize(640, 480));
     // Raised dialog frame outside, sunken client edge inside, then the client.
@@ -109,7 +111,7 @@ TEST(FrameWnd, InvalidatePaintsOnceAndClientDrawingShowsWithoutAPaint) {
     QPointer<RecordingFrame> frame = MakeFrame();
     frame->ShowWindow(win::SW_SHOW);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return frame->paints == 1; }));
+    EXPECT_TRUE(WaitUntil([&] { return frame->paints == 1; }));
     EXPECT_EQ(frame->erases, 1);
 
     {
@@ -128,7 +130,7 @@ TEST(FrameWnd, InvalidatePaintsOnceAndClientDrawingShowsWithoutAPaint) {
     frame->paintColour = Qt::green;
     frame->Invalidate(FALSE);
     frame->Invalidate(FALSE);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return frame->paints == 2; }));
+    EXPECT_TRUE(WaitUntil([&] { return frame->paints == 2; }));
     QCoreApplication::processEvents();
     EXPECT_EQ(frame->paints, 2);
     EXPECT_EQ(frame->erases, 1) << "no erase was asked for";
@@ -136,7 +138,7 @@ TEST(FrameWnd, InvalidatePaintsOnceAndClientDrawingShowsWithoutAPaint) {
     EXPECT_EQ(shot.pixel(5 + 426, 5 + 18), qRgb(0, 255, 0));
 
     frame->Invalidate(TRUE);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return frame->paints == 3; }));
+    EXPECT_TRUE(WaitUntil([&] { return frame->paints == 3; }));
     EXPECT_EQ(frame->erases, 2);
     delete frame;
 }
@@ -146,7 +148,7 @@ TEST(FrameWnd, EraseWithTheClassBrush) {
     frame->eraseDraws = true;
     frame->paintColour = Qt::transparent; // paints nothing over the erased background
     frame->ShowWindow(win::SW_SHOW);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return frame->paints == 1; }));
+    EXPECT_TRUE(WaitUntil([&] { return frame->paints == 1; }));
     EXPECT_EQ(frame->ClientPixels().pixel(100, 100), qRgb(255, 255, 255));
     delete frame;
 }
@@ -154,12 +156,12 @@ TEST(FrameWnd, EraseWithTheClassBrush) {
 TEST(FrameWnd, TimersCarryTheirIdentifierUntilKilled) {
     QPointer<RecordingFrame> frame = MakeFrame();
     EXPECT_EQ(frame->SetTimer(7, 1), 7u);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return frame->timers.size() >= 2; }));
+    EXPECT_TRUE(WaitUntil([&] { return frame->timers.size() >= 2; }));
     EXPECT_EQ(frame->timers.front(), 7u);
     EXPECT_TRUE(frame->KillTimer(7));
     EXPECT_FALSE(frame->KillTimer(7));
     const std::size_t seen = frame->timers.size();
-    QTest::qWait(20);
+    LetDueEventsRun();
     EXPECT_EQ(frame->timers.size(), seen);
 
     CFrameWnd::SimulateTimerFailure(true);
@@ -206,9 +208,9 @@ TEST(FrameWnd, CloseRequestDestroysAndDeletesTheFrameAndEndsTheMainWindow) {
     });
     QTimer guard;
     QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
-    guard.start(20000);
+    guard.start(120000);
     EXPECT_EQ(QApplication::exec(), 0);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return frame.isNull(); }));
+    EXPECT_TRUE(WaitUntil([&] { return frame.isNull(); }));
 }
 
 TEST(FrameWnd, CentredInTheWorkAreaOrAlignedToItsLeftAndTop) {

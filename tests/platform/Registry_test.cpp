@@ -4,8 +4,12 @@
 #include "platform/WinApp.h"
 #include "tests/support/TempMachine.h"
 
+#include <atomic>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <new>
+#include <sched.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -136,28 +140,52 @@ TEST(RegistryHiveText, ReadsWhatAnExportHoldsAndWritesItBack) {
 }
 
 TEST_F(RegistryTest, TwoProgramsWritingAtOnceLoseNothing) {
-    constexpr int kWrites = 1000;
+    // The two writers go in step, neither more than a few writes ahead of
+    // the other, so their writes interleave from first to last however the
+    // machine schedules them: a modest count then proves what a long
+    // free-running race only makes likely.
+    constexpr int kWrites = 200;
+    constexpr int kAhead = 4;
     Create("Software\\Race");
-    auto writer = [](const char* prefix) {
+    struct Progress {
+        std::atomic<int> done[2];
+    };
+    void* shared =
+        mmap(nullptr, sizeof(Progress), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(shared, MAP_FAILED);
+    auto* progress = new (shared) Progress{};
+    auto writer = [progress](int me) {
+        const char* prefix = me == 0 ? "a" : "b";
+        std::atomic<int>& mine = progress->done[me];
+        const std::atomic<int>& other = progress->done[1 - me];
+        // A writer that fails lets the other run to its end rather than wait.
+        auto fail = [&mine](int code) {
+            mine.store(kWrites + kAhead);
+            _exit(code);
+        };
         HKEY key;
         if (RegOpenKey(HKEY_CURRENT_USER, "Software\\Race", key) != ERROR_SUCCESS)
-            _exit(2);
+            fail(2);
         for (int i = 0; i < kWrites; ++i) {
+            while (i - other.load() > kAhead)
+                sched_yield();
             std::string name = std::string(prefix) + std::to_string(i);
             if (RegSetString(key, name, "value " + name) != ERROR_SUCCESS)
-                _exit(3);
+                fail(3);
+            mine.store(i + 1);
         }
         _exit(0);
     };
     pid_t a = fork();
     if (a == 0)
-        writer("a");
+        writer(0);
     pid_t b = fork();
     if (b == 0)
-        writer("b");
+        writer(1);
     int statusA = 0, statusB = 0;
     waitpid(a, &statusA, 0);
     waitpid(b, &statusB, 0);
+    munmap(shared, sizeof(Progress));
     ASSERT_TRUE(WIFEXITED(statusA) && WEXITSTATUS(statusA) == 0);
     ASSERT_TRUE(WIFEXITED(statusB) && WEXITSTATUS(statusB) == 0);
 

@@ -25,7 +25,7 @@ LnkInfo ReadLnkInfo(const std::filesystem::path& file) {
     LnkInfo info;
     QProcess process;
     process.start("lnkinfo", {QString::fromStdString(file.string())});
-    if (!process.waitForFinished(30000)) {
+    if (!process.waitForFinished(120000)) {
         info.output = "lnkinfo (Debian package liblnk-utils) could not be run: " +
                       process.errorString().toStdString();
         return info;

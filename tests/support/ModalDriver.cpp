@@ -1,6 +1,7 @@
 #include "ModalDriver.h"
 
 #include "platform/DialogControls.h"
+#include "platform/ModalLoop.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -39,8 +40,11 @@ QWidget* FindButtonByText(QWidget* window, const std::string& text) {
 }
 
 std::string TopModalCaption() {
-    QWidget* top = QApplication::activeModalWidget();
-    return top ? "\"" + top->windowTitle().toStdString() + "\"" : "(none)";
+    const auto& loops = platform::RunningModalLoops();
+    QWidget* top = loops.empty() ? QApplication::activeModalWidget() : loops.back().window.data();
+    if (!top)
+        return "(none)";
+    return "\"" + top->windowTitle().toStdString() + "\"" + (top->isVisible() ? "" : " (hidden)");
 }
 
 ModalDriver::Step& ModalDriver::Step::Type(int controlId, std::string text) {
@@ -98,7 +102,7 @@ ModalDriver::Step& ModalDriver::Step::Press(std::string text) {
 
 ModalDriver::ModalDriver(int timeoutMs)
     : m_timer(std::make_unique<QTimer>()), m_timeoutMs(timeoutMs) {
-    m_timer->setInterval(5);
+    m_timer->setInterval(kPollMs);
     QObject::connect(m_timer.get(), &QTimer::timeout, [this] { Poll(); });
     m_timer->start();
 }
@@ -144,8 +148,12 @@ void ModalDriver::Poll() {
     if (m_waitingSince == 0)
         m_waitingSince = Now();
     Step& step = *m_steps.front();
-    QWidget* top = QApplication::activeModalWidget();
-    if (!top || !top->isVisible() || top->windowTitle().toStdString() != step.m_caption) {
+    // A window is answered only from its own modal loop, once the click of
+    // the last step has been delivered: a window that closed on that click
+    // but whose DoModal has not yet returned to its caller (who may still
+    // write into the window below) hides the window below until then.
+    QWidget* top = m_pressPending ? nullptr : platform::InnermostModalWindow();
+    if (!top || top->windowTitle().toStdString() != step.m_caption) {
         if (Now() - m_waitingSince > m_timeoutMs)
             GiveUp("waited for \"" + step.m_caption + "\", the top modal window is " +
                    TopModalCaption());
@@ -166,8 +174,12 @@ void ModalDriver::Poll() {
             GiveUp(current->m_pressName + " in \"" + current->m_caption + "\" cannot be pressed");
             return;
         }
+        // Posted, so that a window the click opens runs its loop inside the
+        // driver's event loop rather than inside this poll.
         QPointer<QAbstractButton> target = button;
-        QTimer::singleShot(0, [target] {
+        m_pressPending = true;
+        QTimer::singleShot(0, m_timer.get(), [this, target] {
+            m_pressPending = false;
             if (target)
                 target->click();
         });
@@ -181,8 +193,9 @@ void ModalDriver::GiveUp(const std::string& why) {
 }
 
 void ModalDriver::CloseModalWindows() {
-    QWidget* top = QApplication::activeModalWidget();
-    if (!top)
+    const auto& loops = platform::RunningModalLoops();
+    QWidget* top = loops.empty() ? QApplication::activeModalWidget() : loops.back().window.data();
+    if (!top || !top->isVisible())
         return;
     if (auto* dialog = qobject_cast<QDialog*>(top))
         dialog->done(QDialog::Rejected);

@@ -28,12 +28,17 @@ struct SeenWindow {
 //     ...dialog.DoModal()...
 //     EXPECT_TRUE(driver.Done());
 //
-// Each step waits for the topmost modal window to carry its caption, then
-// acts on it in order: typing into an edit, ticking a box, running any
-// action of the test, and last pressing a button. The press is posted, so
-// a window it opens runs in the ordinary event loop and the next step can
-// answer it. A step that finds no window within the timeout fails the test
-// and closes the modal windows, so a test never hangs.
+// Each step waits for the innermost running modal window to carry its
+// caption, then acts on it in order: typing into an edit, ticking a box,
+// running any action of the test, and last pressing a button. The press is
+// posted, so a window it opens runs in the ordinary event loop and the next
+// step can answer it. A window is only answered from inside its own modal
+// loop: after a press closes a window, the next step waits until that
+// window's DoModal has returned and its caller has gone back to the loop
+// below, however the event loop happens to order the driver's polls. A step
+// that finds no window within the timeout fails the test and closes the
+// modal windows, so a test never hangs; the timeout is there for a hang, not
+// for a slow machine.
 class ModalDriver {
 public:
     class Step {
@@ -56,13 +61,18 @@ public:
         std::string m_pressName;
     };
 
-    explicit ModalDriver(int timeoutMs = 20000);
+    static constexpr int kPollMs = 5;
+
+    explicit ModalDriver(int timeoutMs = 120000);
     ~ModalDriver(); // a step left unanswered fails the test
     ModalDriver(const ModalDriver&) = delete;
     ModalDriver& operator=(const ModalDriver&) = delete;
 
     Step& Expect(std::string caption);
     bool Done() const { return m_steps.empty(); }
+    // Every step ran and its last press has been delivered: a window that
+    // opens now is none of the driver's.
+    bool Idle() const { return m_steps.empty() && !m_pressPending; }
     // The steps not reached, for a failure message.
     std::string Pending() const;
     // Runs the event loop until every step ran or the timeout passed.
@@ -73,6 +83,7 @@ private:
     void GiveUp(const std::string& why);
     static void CloseModalWindows();
     bool m_gaveUp = false;
+    bool m_pressPending = false; // a posted click not yet delivered
 
     std::deque<std::unique_ptr<Step>> m_steps;
     std::unique_ptr<QTimer> m_timer;

@@ -1,18 +1,23 @@
 #include "tests/support/Recorders.h"
 
+#include "platform/ModalLoop.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDesktopServices>
 
-MessageBoxAnswerer::MessageBoxAnswerer(int pollMs) {
+MessageBoxAnswerer::MessageBoxAnswerer(std::function<void(QMessageBox*)> whileShown)
+    : m_whileShown(std::move(whileShown)) {
     QObject::connect(&m_poll, &QTimer::timeout, [this] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible())
+        auto* box = qobject_cast<QMessageBox*>(platform::InnermostModalWindow());
+        if (!box)
             return;
         m_boxes.push_back({box->windowTitle(), box->text(), box->icon(), box->parentWidget()});
+        if (m_whileShown)
+            m_whileShown(box);
         box->button(QMessageBox::Ok)->click();
     });
-    m_poll.start(pollMs);
+    m_poll.start(5);
 }
 
 FolderViewRecorder::FolderViewRecorder() {

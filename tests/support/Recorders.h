@@ -9,10 +9,12 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <vector>
 
 // Answers every message box shown while it lives, as a person would: reads
-// its title, text and icon and presses OK.
+// its title, text and icon and presses OK. A box is taken only from inside
+// its own modal loop, so each is seen once, while it shows.
 class MessageBoxAnswerer {
 public:
     struct Box {
@@ -22,14 +24,15 @@ public:
         QWidget* parent = nullptr;
     };
 
-    // Looks for a box every `pollMs` milliseconds; a slower pace leaves a
-    // box up long enough for a test to look at what is behind it.
-    explicit MessageBoxAnswerer(int pollMs = 5);
+    // `whileShown` runs while each box is up, before it is answered: a test
+    // looks at what is behind the box there.
+    explicit MessageBoxAnswerer(std::function<void(QMessageBox*)> whileShown = {});
     const std::vector<Box>& Boxes() const { return m_boxes; }
 
 private:
     QTimer m_poll;
     std::vector<Box> m_boxes;
+    std::function<void(QMessageBox*)> m_whileShown;
 };
 
 // Catches the folder views the program opens, through Qt's URL handler,

@@ -7,6 +7,7 @@
 #include "platform/DialogControls.h"
 #include "platform/FileSystem.h"
 #include "platform/LastError.h"
+#include "platform/ModalLoop.h"
 #include "platform/Registry.h"
 #include "platform/Shell.h"
 #include "platform/WinApp.h"
@@ -67,32 +68,24 @@ protected:
 
 // Any message box that opens while the driver has nothing left to answer:
 // kept and closed, so a test can say that nothing was shown and never hangs.
-// A box must be seen twice in a row, so the driver's own last answer, which
-// it posts, is not taken for a surprise.
+// The driver's own last answer, posted and not yet delivered, is not taken
+// for a surprise.
 class UnexpectedBoxes {
 public:
     explicit UnexpectedBoxes(const ModalDriver& driver) {
         QObject::connect(&m_poll, &QTimer::timeout, [this, &driver] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible() || !driver.Done()) {
-                m_last = nullptr;
+            auto* box = qobject_cast<QMessageBox*>(platform::InnermostModalWindow());
+            if (!box || !driver.Idle())
                 return;
-            }
-            if (box != m_last) {
-                m_last = box;
-                return;
-            }
             texts.push_back(box->windowTitle().toStdString() + ": " + box->text().toStdString());
             box->accept();
-            m_last = nullptr;
         });
-        m_poll.start(20);
+        m_poll.start(5);
     }
     std::vector<std::string> texts;
 
 private:
     QTimer m_poll;
-    QPointer<QMessageBox> m_last;
 };
 
 // A fresh machine with a small CD on D: and the application object, as the
@@ -161,7 +154,7 @@ protected:
 
 TEST_F(UninstallTest, NoRemovesNothingAndShowsNothing) {
     Install();
-    ModalDriver driver(5000);
+    ModalDriver driver;
     UnexpectedBoxes boxes(driver);
     driver.Expect("Uninstall?").Press("No");
     OnUninstallCommand(nullptr);
@@ -177,7 +170,7 @@ TEST_F(UninstallTest, NoRemovesNothingAndShowsNothing) {
 TEST_F(UninstallTest, WithoutAnInstallationSaysSoAndLeavesAnEmptySettingsKey) {
     SeenWindow seen;
     {
-        ModalDriver driver(5000);
+        ModalDriver driver;
         driver.Expect("Error").Read(&seen).Press("OK");
         OnUninstallCommand(nullptr);
     }
@@ -194,7 +187,7 @@ TEST_F(UninstallTest, WithoutAnInstallationSaysSoAndLeavesAnEmptySettingsKey) {
     // The removal dialog looks again for itself: the settings may have gone
     // since the command looked.
     SeenWindow again;
-    ModalDriver driver(5000);
+    ModalDriver driver;
     driver.Expect("Error").Read(&again).Press("OK");
     CDeleting deleting;
     EXPECT_EQ(deleting.DoModal(), win::IDCANCEL);
@@ -213,7 +206,7 @@ TEST_F(UninstallTest, AFullRunRemovesEverythingInStagesAndSaysSo) {
 
         SeenWindow done;
         WatchedDeleting deleting;
-        ModalDriver driver(5000);
+        ModalDriver driver;
         UnexpectedBoxes boxes(driver);
         driver.Expect("Uninstall?").Check(CUninstall::IDC_APPWIZARD, appWizard).Press("Yes");
         driver.Expect("Message").Read(&done).Press("OK");
@@ -252,7 +245,7 @@ TEST_F(UninstallTest, AnotherProductsKeyKeepsTheCompanyKey) {
     ASSERT_EQ(win::RegCreateKey(win::HKEY_CURRENT_USER, "Software\\Drevik\\Other Product", other),
               win::ERROR_SUCCESS);
     Install();
-    ModalDriver driver(5000);
+    ModalDriver driver;
     driver.Expect("Uninstall?").Press("Yes");
     driver.Expect("Message").Press("OK");
     OnUninstallCommand(nullptr);
@@ -266,7 +259,7 @@ TEST_F(UninstallTest, AStartMenuFolderDeletedByHandIsReportedButNoFailure) {
     fs::remove_all(C("Windows/Start Menu/Programs/Velmora"));
     SeenWindow missing, done;
     std::string statusAtMessage;
-    ModalDriver driver(5000);
+    ModalDriver driver;
     driver.Expect("Uninstall?").Press("Yes");
     driver.Expect("Error")
         .Read(&missing)
@@ -293,7 +286,7 @@ TEST_F(UninstallTest, AReadOnlyFileStopsTheRemovalWithoutSuccessAndTheSettingsSt
         win::SetFileAttributes("C:\\Velmora\\src\\Demo\\demo.h", win::FILE_ATTRIBUTE_READONLY));
     SeenWindow system, stage;
     {
-        ModalDriver driver(5000);
+        ModalDriver driver;
         UnexpectedBoxes boxes(driver);
         driver.Expect("Uninstall?").Press("Yes");
         driver.Expect("Error").Read(&system).Press("OK");
@@ -313,7 +306,7 @@ TEST_F(UninstallTest, AReadOnlyFileStopsTheRemovalWithoutSuccessAndTheSettingsSt
     EXPECT_FALSE(KeyExists("Software\\Drevik\\Velmora Install"));
 
     SeenWindow second;
-    ModalDriver driver(5000);
+    ModalDriver driver;
     driver.Expect("Error").Read(&second).Press("OK");
     OnUninstallCommand(nullptr);
     EXPECT_EQ(second.text, "No installation detected!");
@@ -326,7 +319,7 @@ TEST_F(UninstallTest, TheAppWizardBoxFollowsDevStudio) {
             GiveDevStudio("C:\\DevStudio\\SharedIDE\\BIN");
         bool appWizardEnabled = !devStudio, appWizardTicked = true;
         bool sourceEnabled = true, sourceTicked = false;
-        ModalDriver driver(5000);
+        ModalDriver driver;
         driver.Expect("Uninstall?")
             .Do([&](QWidget* w) {
                 auto* appWizard =
@@ -376,7 +369,7 @@ TEST_F(UninstallTest, TheAppWizardStageReportsButNeverFails) {
         Install();
 
         SeenWindow report, done;
-        ModalDriver driver(5000);
+        ModalDriver driver;
         driver.Expect("Uninstall?").Check(CUninstall::IDC_APPWIZARD, true).Press("Yes");
         if (!c.message.empty())
             driver.Expect("Error").Read(&report).Press("OK");
@@ -407,7 +400,7 @@ TEST_F(UninstallTest, TheUsersOwnFilesStayAndTheUserIsTold) {
                         fs::last_write_time(C("Work/src/Demo/demo.h")) + std::chrono::seconds(2));
 
     SeenWindow files, done;
-    ModalDriver driver(5000);
+    ModalDriver driver;
     driver.Expect("Uninstall?").Press("Yes");
     driver.Expect("Message").Read(&files).Press("OK");
     driver.Expect("Message").Read(&done).Press("OK");
@@ -444,7 +437,7 @@ TEST_F(UninstallTest, AnInstallationToADriveRootRemovesOnlyWhatItInstalled) {
     // The photos were never the installation's: nothing of its own was
     // kept, so there is nothing to tell but the success.
     SeenWindow done;
-    ModalDriver driver(5000);
+    ModalDriver driver;
     driver.Expect("Uninstall?").Press("Yes");
     driver.Expect("Message").Read(&done).Press("OK");
     OnUninstallCommand(nullptr);
@@ -465,7 +458,7 @@ TEST_F(UninstallTest, WithoutARecordNothingIsDeletedAndTheUserGetsThePaths) {
     ASSERT_TRUE(InstallRecord::Remove());
     SeenWindow files, shortcuts;
     {
-        ModalDriver driver(5000);
+        ModalDriver driver;
         UnexpectedBoxes boxes(driver);
         driver.Expect("Uninstall?").Press("Yes");
         driver.Expect("Error").Read(&files).Press("OK");
@@ -492,7 +485,7 @@ TEST_F(UninstallTest, ARecordOfAnotherDirectoryIsNoRecordForThisOne) {
     app.WriteProfileString("Locations", "Install", "C:\\Elsewhere");
     WriteFile(C("Elsewhere/mine.txt"), 5);
     SeenWindow files;
-    ModalDriver driver(5000);
+    ModalDriver driver;
     driver.Expect("Uninstall?").Press("Yes");
     driver.Expect("Error").Read(&files).Press("OK");
     OnUninstallCommand(nullptr);
@@ -508,7 +501,7 @@ TEST_F(UninstallTest, AMissingInstallationDirectoryFailsTheFirstStage) {
     Install();
     fs::remove_all(C("Velmora"));
     SeenWindow stage;
-    ModalDriver driver(5000);
+    ModalDriver driver;
     UnexpectedBoxes boxes(driver);
     driver.Expect("Uninstall?").Press("Yes");
     driver.Expect("Error").Read(&stage).Press("OK");
@@ -533,7 +526,9 @@ TEST_F(UninstallTest, ARecordLongerThanTheBarsRangeFillsItOnce) {
     ASSERT_TRUE(record->Save());
 
     WatchedDeleting deleting;
-    ModalDriver driver(20000);
+    // Passing over 70,000 entries takes a while under the sanitizers on a
+    // loaded machine: the driver's wait for the end is for a hang only.
+    ModalDriver driver(600000);
     driver.Expect("Uninstall?").Press("Yes");
     driver.Expect("Message").Press("OK");
     OnUninstallCommand(nullptr, deleting);
