@@ -129,8 +129,10 @@ struct ResolvedDirectory {
     dev_t device = 0;
     ino_t inode = 0;
     bool linkSeen = false;
-    // The drive's root, held open: the directory is checked again from it.
+    // The drive's root, held open: the directory is checked again from it,
+    // by its host path relative to the root.
     int rootFd = -1;
+    std::string relative;
 
     ResolvedDirectory() = default;
     ResolvedDirectory(const ResolvedDirectory&) = delete;
@@ -152,11 +154,10 @@ thread_local std::array<ResolvedDirectory, 4> t_recent;
 bool StillLeadsThere(const ResolvedDirectory& d, struct stat& st) {
     if (d.rootFd < 0)
         return false;
-    const fs::path relative = d.host.lexically_relative(d.driveRoot);
     struct open_how how {};
     how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
     how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS | (d.linkSeen ? 0 : RESOLVE_NO_SYMLINKS);
-    const long fd = ::syscall(SYS_openat2, d.rootFd, relative.c_str(), &how, sizeof how);
+    const long fd = ::syscall(SYS_openat2, d.rootFd, d.relative.c_str(), &how, sizeof how);
     if (fd < 0)
         return false; // a kernel without openat2 looks the path up in full
     const bool same = ::fstat(static_cast<int>(fd), &st) == 0 && S_ISDIR(st.st_mode) &&
@@ -197,6 +198,7 @@ void RememberDirectory(char letter, const fs::path& driveRoot,
     d.linkSeen = linkSeen;
     d.CloseRoot();
     d.rootFd = ::open(driveRoot.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    d.relative = host.lexically_relative(driveRoot).string();
 }
 
 bool Inside(const std::string& path, const std::string& root) {
