@@ -264,9 +264,10 @@ LONG RegOpenKey(const HKEY& parent, std::string_view subkey, HKEY& result) {
     });
 }
 
-LONG RegQueryString(const HKEY& key, std::string_view valueName, std::string& value) {
-    if (LONG e = CheckOpen(key))
-        return e;
+namespace {
+
+// Hands the stored value of an open key to `use`, under the hive's read lock.
+template <typename Use> LONG ReadValue(const HKEY& key, std::string_view valueName, Use use) {
     return Read([&](const RegistryHive& hive) {
         const RegistryKey* k = hive.Find(key.Path());
         if (!k)
@@ -274,9 +275,19 @@ LONG RegQueryString(const HKEY& key, std::string_view valueName, std::string& va
         auto it = k->values.find(std::string(valueName));
         if (it == k->values.end())
             return LONG(ERROR_FILE_NOT_FOUND);
-        if (!it->second.isString)
+        return use(it->second);
+    });
+}
+
+} // namespace
+
+LONG RegQueryString(const HKEY& key, std::string_view valueName, std::string& value) {
+    if (LONG e = CheckOpen(key))
+        return e;
+    return ReadValue(key, valueName, [&](const platform::RegistryValue& v) {
+        if (!v.isString)
             return LONG(ERROR_INVALID_PARAMETER);
-        value = it->second.data;
+        value = v.data;
         return LONG(ERROR_SUCCESS);
     });
 }
@@ -323,14 +334,7 @@ std::string RawValueBytes(std::string_view raw) {
 LONG RegQueryValue(const HKEY& key, std::string_view valueName, std::string& bytes) {
     if (LONG e = CheckOpen(key))
         return e;
-    return Read([&](const RegistryHive& hive) {
-        const RegistryKey* k = hive.Find(key.Path());
-        if (!k)
-            return LONG(ERROR_KEY_DELETED);
-        auto it = k->values.find(std::string(valueName));
-        if (it == k->values.end())
-            return LONG(ERROR_FILE_NOT_FOUND);
-        const platform::RegistryValue& v = it->second;
+    return ReadValue(key, valueName, [&](const platform::RegistryValue& v) {
         bytes = v.isString ? v.data + '\0' : RawValueBytes(v.data);
         return LONG(ERROR_SUCCESS);
     });

@@ -145,7 +145,22 @@ public:
         }
         return m_opened;
     }
-    DirectoryHandle& Handle() { return m_handle; }
+    // What became of an entry of `directory`: `remove` acts on the open
+    // directory; one that is a link, gone or unreadable answers for it.
+    template <typename Remove>
+    DirectoryHandle::Removal RemoveIn(const std::string& directory, Remove remove) {
+        switch (Open(directory)) {
+        case DirectoryHandle::Opened::Yes:
+            return remove(m_handle);
+        case DirectoryHandle::Opened::Link:
+            return DirectoryHandle::Removal::Link;
+        case DirectoryHandle::Opened::Missing:
+            return DirectoryHandle::Removal::Missing;
+        case DirectoryHandle::Opened::Failed:
+            break;
+        }
+        return DirectoryHandle::Removal::Failed;
+    }
 
 private:
     DirectoryHandle m_handle;
@@ -195,20 +210,9 @@ RemovalOutcome RemoveRecordedTree(const RecordedTree& tree, const std::function<
     ParentCache parents;
     for (auto it = tree.files.rbegin(); it != tree.files.rend(); ++it) {
         const auto [parent, name] = SplitParent(it->path);
-        DirectoryHandle::Removal result = DirectoryHandle::Removal::Missing;
-        switch (parents.Open(parent)) {
-        case DirectoryHandle::Opened::Yes:
-            result = parents.Handle().DeleteFileIfUnchanged(name, {it->size, it->mtimeNs});
-            break;
-        case DirectoryHandle::Opened::Link:
-            result = DirectoryHandle::Removal::Link;
-            break;
-        case DirectoryHandle::Opened::Missing:
-            break;
-        case DirectoryHandle::Opened::Failed:
-            result = DirectoryHandle::Removal::Failed;
-            break;
-        }
+        const auto result = parents.RemoveIn(parent, [&](DirectoryHandle& dir) {
+            return dir.DeleteFileIfUnchanged(name, {it->size, it->mtimeNs});
+        });
         switch (result) {
         case DirectoryHandle::Removal::Deleted:
         case DirectoryHandle::Removal::Missing:
@@ -246,20 +250,8 @@ RemovalOutcome RemoveRecordedTree(const RecordedTree& tree, const std::function<
                 self.RemoveCopyLeftovers();
         }
         const auto [parent, name] = SplitParent(d);
-        DirectoryHandle::Removal result = DirectoryHandle::Removal::Missing;
-        switch (parents.Open(parent)) {
-        case DirectoryHandle::Opened::Yes:
-            result = parents.Handle().RemoveSubdirectory(name);
-            break;
-        case DirectoryHandle::Opened::Link:
-            result = DirectoryHandle::Removal::Link;
-            break;
-        case DirectoryHandle::Opened::Missing:
-            break;
-        case DirectoryHandle::Opened::Failed:
-            result = DirectoryHandle::Removal::Failed;
-            break;
-        }
+        const auto result = parents.RemoveIn(
+            parent, [&](DirectoryHandle& dir) { return dir.RemoveSubdirectory(name); });
         switch (result) {
         case DirectoryHandle::Removal::Deleted:
         case DirectoryHandle::Removal::Missing:

@@ -8,6 +8,7 @@
 #include "tests/app/InstallCommandFixture.h"
 #include "tests/support/ModalDriver.h"
 #include "tests/support/Recorders.h"
+#include "tests/support/SmallDrive.h"
 #include "uninstall/UninstallCommand.h"
 
 #include <gmock/gmock.h>
@@ -96,16 +97,10 @@ TEST_F(JournaledInstallationTest, TwoInstallationsElsewhereAreBothRemoved) {
 // installation into the same directory takes it over and its Uninstall
 // removes everything both wrote.
 TEST_F(JournaledInstallationTest, ACopyThatFailedOnAFullDriveIsCleanedUpByTheNextOnes) {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "mounting a small file system as a drive needs root";
-    const fs::path small = machine.Root() / "small";
-    fs::create_directories(small);
-    ASSERT_EQ(::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=128k"), 0) << std::strerror(errno);
-    struct Unmount {
-        fs::path p;
-        ~Unmount() { ::umount2(p.c_str(), MNT_DETACH); }
-    } unmount{small};
-    machine.AddDriveTableLine("F: fixed " + small.string());
+    SmallDrive drive(machine, 'F', "128k");
+    if (!drive.Mounted())
+        GTEST_SKIP() << drive.Error();
+    const fs::path small = drive.Root();
     // The destination page would stop a person before a copy that cannot
     // fit; this drive claims room enough and runs out part-way.
     platform::OverrideDiskFreeBytes('F', 1ull << 30);
@@ -116,8 +111,7 @@ TEST_F(JournaledInstallationTest, ACopyThatFailedOnAFullDriveIsCleanedUpByTheNex
     ASSERT_TRUE(fs::exists(small / "Velmora"));
     EXPECT_THAT(Uninstall(false), ElementsAre("No installation detected!"));
 
-    ASSERT_EQ(::mount("tmpfs", small.c_str(), "tmpfs", MS_REMOUNT, "size=4m"), 0)
-        << std::strerror(errno);
+    ASSERT_TRUE(drive.Resize("4m"));
     EXPECT_THAT(Install("F:\\Velmora"), ElementsAre("Velmora is now installed."));
     EXPECT_THAT(Uninstall(), ElementsAre("Velmora is now Uninstalled!"));
     platform::OverrideDiskFreeBytes('F', std::nullopt);

@@ -8,6 +8,7 @@
 #include "platform/Registry.h"
 #include "tests/support/LnkInfo.h"
 #include "tests/support/ModalDriver.h"
+#include "tests/support/SmallDrive.h"
 #include "tests/support/TempMachine.h"
 
 #include <QApplication>
@@ -173,16 +174,10 @@ TEST_F(CCopyingTest, FailuresShowTheSystemsTextAndCancel) {
 }
 
 TEST_F(CCopyingTest, ADiskFullShowsTheSystemsTextAndLeavesNoShortFile) {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "mounting a small file system as a drive needs root";
-    fs::path small = machine.Root() / "small";
-    fs::create_directories(small);
-    ASSERT_EQ(::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k"), 0) << std::strerror(errno);
-    struct Unmount {
-        fs::path p;
-        ~Unmount() { ::umount2(p.c_str(), MNT_DETACH); }
-    } unmount{small};
-    machine.AddDriveTableLine("F: fixed " + small.string());
+    SmallDrive drive(machine, 'F', "64k");
+    if (!drive.Mounted())
+        GTEST_SKIP() << drive.Error();
+    const fs::path small = drive.Root();
 
     SeenWindow seen;
     ModalDriver driver;

@@ -2,6 +2,7 @@
 #include "engine/FileSystemHelpers.h"
 #include "platform/FileSystem.h"
 #include "platform/LastError.h"
+#include "tests/support/SmallDrive.h"
 #include "tests/support/TempMachine.h"
 
 #include <gmock/gmock.h>
@@ -163,20 +164,14 @@ TEST_F(CopyInstallationTest, FailuresStopTheCopyWithTheSystemsReason) {
 // A disk that fills up mid-copy: the system's reason, and no file under its
 // real name holds less than its source.
 TEST_F(CopyInstallationTest, ADiskFullInTheMiddleLeavesNoShortFile) {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "mounting a small file system as a drive needs root";
     fs::path source = machine.MapDrive('E', "cdrom", "cd");
     for (int i = 0; i < 6; ++i)
         WriteFile(source / "bin" / ("Demo" + std::to_string(i)) / "demo.exe", 300 * 1024,
                   char('a' + i));
-    fs::path small = machine.Root() / "small";
-    fs::create_directories(small);
-    ASSERT_EQ(::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=1m"), 0) << std::strerror(errno);
-    struct Unmount {
-        fs::path p;
-        ~Unmount() { ::umount2(p.c_str(), MNT_DETACH); }
-    } unmount{small};
-    machine.AddDriveTableLine("F: fixed " + small.string());
+    SmallDrive drive(machine, 'F', "1m");
+    if (!drive.Mounted())
+        GTEST_SKIP() << drive.Error();
+    const fs::path small = drive.Root();
 
     EXPECT_FALSE(CopyInstallation("E:", "F:\\Velmora", progress, record));
     EXPECT_EQ(win::GetLastError(), win::ERROR_DISK_FULL);

@@ -19,6 +19,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include "tests/support/DialogScript.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -41,12 +43,7 @@ constexpr const char* kScript = R"({"dialogs": {
 
 class ScriptFixture : public ::testing::Test {
 protected:
-    void SetUp() override {
-        const std::string s(kScript);
-        platform::OverrideResource("SCRIPT", "DIALOGS",
-                                   std::vector<std::uint8_t>(s.begin(), s.end()));
-    }
-    void TearDown() override { platform::ClearResourceOverrides(); }
+    DialogScript script{kScript};
 };
 
 class TestDialog : public CDialog {

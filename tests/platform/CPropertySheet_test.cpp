@@ -8,6 +8,8 @@
 
 #include <QAbstractButton>
 
+#include "tests/support/DialogScript.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -54,12 +56,7 @@ protected:
 
 class SheetTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        const std::string s(kScript);
-        platform::OverrideResource("SCRIPT", "DIALOGS",
-                                   std::vector<std::uint8_t>(s.begin(), s.end()));
-    }
-    void TearDown() override { platform::ClearResourceOverrides(); }
+    DialogScript script{kScript};
 
     int Run(Page& a, Page& b) {
         CPropertySheet sheet;

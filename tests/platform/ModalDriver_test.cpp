@@ -19,6 +19,8 @@
 #include <functional>
 #include <thread>
 
+#include "tests/support/DialogScript.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -52,12 +54,7 @@ public:
 
 class ModalDriverTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        const std::string s(kScript);
-        platform::OverrideResource("SCRIPT", "DIALOGS",
-                                   std::vector<std::uint8_t>(s.begin(), s.end()));
-    }
-    void TearDown() override { platform::ClearResourceOverrides(); }
+    DialogScript script{kScript};
     TempMachine machine;
 };
 

@@ -12,6 +12,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include "tests/support/DialogScript.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -50,12 +52,7 @@ public:
 
 class NestedWindows : public ::testing::Test {
 protected:
-    void SetUp() override {
-        const std::string s(kScript);
-        platform::OverrideResource("SCRIPT", "DIALOGS",
-                                   std::vector<std::uint8_t>(s.begin(), s.end()));
-    }
-    void TearDown() override { platform::ClearResourceOverrides(); }
+    DialogScript script{kScript};
 };
 
 TEST_F(NestedWindows, MessageBoxesKeepTheirOwnerOrHaveNone) {
