@@ -153,16 +153,11 @@ bool CDeleting::DeleteInstallationDirectory() {
         Error(failure);
         return false;
     }
-    if (outcome.result == RemovalOutcome::Result::KeptUserFiles) {
-        std::string text = "Velmora did not delete these files, because it did not install them "
-                           "or they were changed after the installation:\n\n" +
-                           DescribeKept(outcome.keptFiles);
-        if (!outcome.keptDirectories.empty())
-            text += "\n\nThese folders were kept because they still hold them:\n\n" +
-                    DescribeKept(outcome.keptDirectories);
-        win::MessageBox(GetSafeHwnd(), text + "\n\nEverything else Velmora installed was removed.",
-                        "Message", win::MB_OK | win::MB_ICONINFORMATION);
-    }
+    ShowKept(outcome,
+             "Velmora did not delete these files, because it did not install them or they "
+             "were changed after the installation:",
+             "These folders were kept because they still hold them:",
+             "Everything else Velmora installed was removed.");
     return ok;
 }
 
@@ -184,17 +179,24 @@ bool CDeleting::DeleteStartMenuFolder() {
               "\n\nYou will have to delete it manually.");
         return false;
     }
-    if (outcome.result == RemovalOutcome::Result::KeptUserFiles) {
-        std::string text = "Velmora did not delete these shortcuts, because it did not create "
-                           "them or they were changed after the installation:\n\n" +
-                           DescribeKept(outcome.keptFiles);
-        if (!outcome.keptDirectories.empty())
-            text += "\n\nThis Start Menu folder was kept because it still holds them:\n\n" +
-                    DescribeKept(outcome.keptDirectories);
-        win::MessageBox(GetSafeHwnd(), text + "\n\nThe shortcuts Velmora created were removed.",
-                        "Message", win::MB_OK | win::MB_ICONINFORMATION);
-    }
+    ShowKept(outcome,
+             "Velmora did not delete these shortcuts, because it did not create them or they "
+             "were changed after the installation:",
+             "This Start Menu folder was kept because it still holds them:",
+             "The shortcuts Velmora created were removed.");
     return ok;
+}
+
+void CDeleting::ShowKept(const RemovalOutcome& outcome, const char* files, const char* folders,
+                         const char* closing) {
+    // Only when something of the installation's really stayed.
+    if (outcome.result != RemovalOutcome::Result::KeptUserFiles)
+        return;
+    std::string text = std::string(files) + "\n\n" + DescribeKept(outcome.keptFiles);
+    if (!outcome.keptDirectories.empty())
+        text += "\n\n" + std::string(folders) + "\n\n" + DescribeKept(outcome.keptDirectories);
+    win::MessageBox(GetSafeHwnd(), text + "\n\n" + closing, "Message",
+                    win::MB_OK | win::MB_ICONINFORMATION);
 }
 
 void CDeleting::DeleteAppWizard() {

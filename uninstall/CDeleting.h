@@ -54,6 +54,9 @@ private:
     void DeleteAppWizard();
     void DeleteRegistryEntries();
     void Error(const std::string& text);
+    // Names what of the installation's stayed, and why, in one message.
+    void ShowKept(const RemovalOutcome& outcome, const char* files, const char* folders,
+                  const char* closing);
     // The bar: one step per entry of the two trees, one for each of the
     // last two stages, fitted to the bar's 16-bit range.
     void Advance();
