@@ -138,17 +138,33 @@ bool CopyDirectory(const std::string& source, const std::string& target, const s
     return TreeCopy(format, progress, journal).Copy(from, source, to, target);
 }
 
+namespace {
+
+// The steps of one tree: its root and every directory beneath it, each
+// listed once through its own descriptor. A directory that cannot be
+// listed counts alone, as a walk takes it for empty.
+int CountSteps(platform::DirectoryReader& directory, const std::string& path) {
+    int steps = 1;
+    platform::DirectoryReader::Entry entry;
+    while (directory.Next(entry)) {
+        if (entry.name.empty() || entry.name[0] == '.' || !entry.directory)
+            continue;
+        const std::string child = ChildPath(path, entry.name);
+        platform::DirectoryReader reader;
+        steps += reader.OpenSubdirectory(directory, entry, child) ? CountSteps(reader, child) : 1;
+    }
+    return steps;
+}
+
+} // namespace
+
 int CountCopySteps(const std::string& programDirectory) {
     int steps = 0;
-    auto count = [&](const std::string& root) {
-        ++steps;
-        WalkTree(root, {.onEnterDirectory = [&](const std::string&, const win::FindData&) {
-                     ++steps;
-                     return true;
-                 }});
-    };
-    count(programDirectory + "\\bin");
-    count(programDirectory + "\\src");
+    for (const char* tree : {"\\bin", "\\src"}) {
+        const std::string root = programDirectory + tree;
+        platform::DirectoryReader reader;
+        steps += reader.Open(root) ? CountSteps(reader, root) : 1;
+    }
     return steps;
 }
 
