@@ -97,7 +97,7 @@ std::string TemporaryName() {
 }
 
 // Opens a new file of a temporary name in the directory.
-int OpenTemporary(int dirFd, std::string& name) {
+int OpenTemporary(int dirFd, std::string& name, mode_t mode) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         name = TemporaryName();
         const int fd = ::openat(dirFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
@@ -110,13 +110,13 @@ int OpenTemporary(int dirFd, std::string& name) {
 
 // An unnamed file in the directory, or -1 where its file system has none
 // (or the process cannot link one in: /proc is needed for that).
-int OpenUnnamed(int dirFd, dev_t device) {
+int OpenUnnamed(int dirFd, dev_t device, mode_t mode) {
     if (!g_unnamedAllowed.load(std::memory_order_relaxed) || t_noUnnamedFiles.Refuses(device))
         return -1;
     static const bool linkable = ::access("/proc/self/fd", X_OK) == 0;
     if (!linkable)
         return -1;
-    const int fd = ::openat(dirFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    const int fd = ::openat(dirFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
     if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL))
         t_noUnnamedFiles.Add(device);
     return fd;
@@ -155,34 +155,39 @@ void UseUnnamedFiles(bool use) {
 int WriteCopy(int in, const struct stat& source, int dirFd, dev_t dirDevice,
               const std::string& name, bool replacing, std::optional<DWORD> attributes,
               const std::function<void(const win::FileStamp&)>& aboutToTakeItsName) {
+    mode_t mode = source.st_mode & 07777;
+    if (attributes)
+        mode = (*attributes & win::FILE_ATTRIBUTE_READONLY) ? (mode & ~S_IWUSR) : (mode | S_IWUSR);
+    // Made with its final mode, which the process's umask may narrow: set
+    // again unless the copy's own description shows it is as it should be.
     std::string temporary;
-    int out = replacing ? -1 : OpenUnnamed(dirFd, dirDevice);
+    int out = replacing ? -1 : OpenUnnamed(dirFd, dirDevice, mode);
     const bool unnamed = out >= 0;
     if (!unnamed)
-        out = OpenTemporary(dirFd, temporary);
+        out = OpenTemporary(dirFd, temporary, mode);
     if (out < 0)
         return errno;
 
     int err =
         CopyContents(in, source.st_dev, out, dirDevice, static_cast<std::uint64_t>(source.st_size));
-    mode_t mode = source.st_mode & 07777;
-    if (attributes)
-        mode = (*attributes & win::FILE_ATTRIBUTE_READONLY) ? (mode & ~S_IWUSR) : (mode | S_IWUSR);
-    if (!err && ::fchmod(out, mode) != 0)
-        err = errno;
     if (!err) {
         struct timespec times[2] = {source.st_atim, source.st_mtim};
         if (::futimens(out, times) != 0)
             err = errno;
     }
     win::FileStamp stamp;
+    bool modeSet = false;
     if (!err && aboutToTakeItsName) {
         struct stat copied {};
         if (::fstat(out, &copied) != 0)
             err = errno;
         stamp = {static_cast<std::uint64_t>(copied.st_size),
                  std::int64_t{copied.st_mtim.tv_sec} * 1000000000 + copied.st_mtim.tv_nsec};
+        modeSet = (copied.st_mode & 07777) == mode;
     }
+    // A change of mode leaves the modification time as it is.
+    if (!err && !modeSet && ::fchmod(out, mode) != 0)
+        err = errno;
     if (!err)
         CopyAttributes(in, out, attributes);
 
