@@ -1,7 +1,8 @@
 // Time from process start to the main window's first paint (the splash),
 // against a bare Qt program that shows a 640 x 480 window and paints it once.
 //
-//   first_paint [RUNS]        runs both RUNS times (default 21), alternately,
+//   first_paint [RUNS]        runs both RUNS times (default 21), in pairs whose
+//                             order alternates,
 //                             and prints the medians and their ratio
 //   first_paint --child setup|bare FD    one start; writes the time of the
 //                             first paint (CLOCK_MONOTONIC, ns) to FD and ends
@@ -146,8 +147,14 @@ int main(int argc, char** argv) {
     RunOnce(self, "bare");
     std::vector<double> ours, bare;
     for (int i = 0; i < runs; ++i) {
-        ours.push_back(RunOnce(self, "setup"));
-        bare.push_back(RunOnce(self, "bare"));
+        // Alternating which goes first, so neither always follows the other.
+        if (i % 2 == 0) {
+            ours.push_back(RunOnce(self, "setup"));
+            bare.push_back(RunOnce(self, "bare"));
+        } else {
+            bare.push_back(RunOnce(self, "bare"));
+            ours.push_back(RunOnce(self, "setup"));
+        }
         if (ours.back() < 0 || bare.back() < 0) {
             std::fprintf(stderr, "first_paint: a run failed\n");
             return 1;
