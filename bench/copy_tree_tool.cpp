@@ -5,12 +5,15 @@
 // The CD folder holds bin/ and src/; the destination is on a mapped drive.
 // Prints the milliseconds the copy itself took (for the dialog: its timer
 // message, with every status line, step and animation frame) on stdout,
-// as wall time and as the process's processor time.
+// as wall time and as the process's processor time. With
+// VELMORA_NAMED_TEMPORARY=1 every copy is written under a temporary name and
+// renamed, as on a file system without unnamed files (to measure the two).
 #include "bench/TimedWork.h"
 #include "engine/CCopying.h"
 #include "engine/CopyInstallation.h"
 #include "engine/FileSystemHelpers.h"
 #include "engine/InstallJournal.h"
+#include "platform/FileCopy.h"
 #include "platform/FileSystem.h"
 #include "platform/LastError.h"
 
@@ -35,6 +38,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     platform::OverrideModuleFileName(std::filesystem::path(argv[2]) / "setup");
+    if (qEnvironmentVariableIntValue("VELMORA_NAMED_TEMPORARY") == 1)
+        platform::UseUnnamedFiles(false);
     if (std::strcmp(argv[1], "engine") == 0) {
         // The record is journaled as in a real installation: its cost counts.
         InstallJournal journal;

@@ -1,51 +1,90 @@
 #!/usr/bin/env bash
-# The installation copy of a generated CD of about 2 GB (10,000 small files
-# in 200 demo folders, and four large ones) through the Copying dialog,
-# against `cp -r` of the same trees on the same file system; then the dialog
-# against the copy functions alone, which is what the status line, the bar
-# and the animation cost. The tree lives in a temporary folder that is
-# deleted afterwards. usage: bench/copy_tree_vs_cp.sh [BUILD-DIR] [DIRECTORY]
+# The installation copy of a generated CD through the Copying dialog (the
+# whole program, start to end) against `cp -r` of the same trees on the same
+# file system, in pairs of alternating order; every copy is compared with
+# the CD afterwards, untimed. The CD's shape is one or more of:
+#   mixed2g    about 2 GB: 10,000 small files in 200 demo folders and four
+#              large files of 420 MiB
+#   small10k   10,000 small files in 200 demo folders
+#   small100k  100,000 small files in 1,000 folders
+#   flat50k    50,000 small files in one folder
+#   deep100    20 small files in each of 100 nested one-letter folders
+# For mixed2g the dialog is also timed against the copy functions alone,
+# which is what the status line, the bar and the animation cost. The trees
+# live in a temporary folder that is deleted afterwards.
+# usage: SHAPES="small10k deep100" RUNS=3 bench/copy_tree_vs_cp.sh [BUILD-DIR] [DIRECTORY]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$top/build}
 base=${2:-/tmp}
-need=$((7 * 1024 * 1024)) # KiB: the tree and two copies, with room to spare
-avail=$(df -Pk "$base" | awk 'NR == 2 {print $4}')
-[ "$avail" -ge "$need" ] || { echo "not enough free space in $base (need 7 GiB)"; exit 1; }
-work=$(mktemp -d "$base/velmora-copytree-XXXXXX")
-trap 'rm -rf "$work"' EXIT
-python3 - "$work/cd" <<'PY'
+shapes=${SHAPES:-mixed2g small10k small100k flat50k deep100}
+runs=${RUNS:-3}
+
+for shape in $shapes; do
+    need=$((512 * 1024)) # KiB
+    [ "$shape" = mixed2g ] && need=$((7 * 1024 * 1024)) # the tree and two copies
+    avail=$(df -Pk "$base" | awk 'NR == 2 {print $4}')
+    [ "$avail" -ge "$need" ] || { echo "not enough free space in $base for $shape"; exit 1; }
+    work=$(mktemp -d "$base/velmora-copytree-XXXXXX")
+    trap 'rm -rf "$work"' EXIT
+    python3 - "$work/cd" "$shape" <<'PY'
 import os, random, sys
-root = sys.argv[1]
+root, shape = sys.argv[1], sys.argv[2]
 rng = random.Random(1998)
-block = os.urandom(1 << 20)
-for d in range(200):
-    tree = "bin" if d < 100 else "src"
-    folder = os.path.join(root, tree, f"Demo{d:03d}", "Release" if d % 3 == 0 else "")
+block = os.urandom(1 << 16)
+
+def small(folder, count, name="file{:05d}.dat"):
     os.makedirs(folder, exist_ok=True)
-    for f in range(50):
-        size = rng.randint(1024, 60 * 1024)
-        with open(os.path.join(folder, f"file{f:02d}.{'exe' if f == 0 else 'dat'}"), "wb") as out:
-            out.write(block[:size])
-for i in range(4):
-    with open(os.path.join(root, "src", f"Demo{100 + i:03d}", f"media{i}.bin"), "wb") as out:
-        for _ in range(420):
-            out.write(os.urandom(1 << 20))
+    for f in range(count):
+        with open(os.path.join(folder, name.format(f)), "wb") as out:
+            out.write(block[:rng.randint(256, 60 * 1024)])
+
+if shape in ("mixed2g", "small10k"):
+    for d in range(200):
+        tree = "bin" if d < 100 else "src"
+        small(os.path.join(root, tree, f"Demo{d:03d}", "Release" if d % 3 == 0 else ""), 50)
+elif shape == "small100k":
+    for d in range(1000):
+        tree = "bin" if d < 500 else "src"
+        small(os.path.join(root, tree, f"Demo{d // 10:03d}", f"Part{d % 10}"), 100)
+elif shape == "flat50k":
+    small(os.path.join(root, "bin", "Demo"), 50000)
+    os.makedirs(os.path.join(root, "src"))
+elif shape == "deep100":
+    folder = os.path.join(root, "bin")
+    for level in range(100):
+        folder = os.path.join(folder, chr(ord("a") + level % 26))
+        small(folder, 20, "f{:02d}.dat")
+    os.makedirs(os.path.join(root, "src"))
+else:
+    sys.exit(f"unknown shape {shape}")
+if shape == "mixed2g":
+    for i in range(4):
+        with open(os.path.join(root, "src", f"Demo{100 + i:03d}", f"media{i}.bin"), "wb") as out:
+            for _ in range(420):
+                out.write(os.urandom(1 << 20))
 PY
-du -sh "$work/cd"
-export XDG_DATA_HOME="$work/machine"
-mkdir -p "$XDG_DATA_HOME/velmora-install"
-echo "T: fixed $work" > "$XDG_DATA_HOME/velmora-install/drives"
-before="rm -rf $work/ours $work/peer; sync"
-echo "== the Copying dialog against cp -r"
-python3 "$top/bench/compare.py" -n "${RUNS:-3}" --before "$before" \
-    "$build/bench/copy_tree_tool dialog $work/cd 'T:\\ours'" \
-    "mkdir $work/peer && cp -r $work/cd/bin $work/cd/src $work/peer/"
-echo "== the copy inside the dialog (status line, bar, animation) against the copy functions alone (ours: the dialog)"
-# Each pair runs in the other order than the one before, so neither side
-# always finds the caches as the other left them.
-run() { eval "$before"; "$build/bench/copy_tree_tool" "$1" "$work/cd" 'T:\ours' 2>/dev/null; }
-for i in $(seq $((2 * ${RUNS:-3}))); do
-    if [ $((i % 2)) -eq 1 ]; then d=$(run dialog); e=$(run engine); else e=$(run engine); d=$(run dialog); fi
-    echo "$d $e"
-done | python3 "$top/bench/ratio.py" wall processor
+    echo "== $shape: $(find "$work/cd" -type f | wc -l) files, $(du -sh "$work/cd" | cut -f1), in $base"
+    export XDG_DATA_HOME="$work/machine"
+    mkdir -p "$XDG_DATA_HOME/velmora-install"
+    echo "T: fixed $work" > "$XDG_DATA_HOME/velmora-install/drives"
+    before="rm -rf $work/ours $work/peer $XDG_DATA_HOME/velmora-install/install-record.txt*; sync"
+    same() { echo "diff -rq $work/cd/bin $1/bin >/dev/null && diff -rq $work/cd/src $1/src >/dev/null"; }
+    echo "-- the Copying dialog (whole program) against cp -r"
+    python3 "$top/bench/compare.py" -n "$runs" --before "$before" \
+        --check-ours "$(same "$work/ours")" --check-peer "$(same "$work/peer")" \
+        "$build/bench/copy_tree_tool dialog $work/cd 'T:\\ours'" \
+        "mkdir $work/peer && cp -r $work/cd/bin $work/cd/src $work/peer/"
+    if [ "$shape" = mixed2g ]; then
+        echo "-- the copy inside the dialog (status line, bar, animation) against the copy functions alone (ours: the dialog)"
+        # Each pair runs in the other order than the one before, so neither side
+        # always finds the caches as the other left them.
+        run() { eval "$before"; "$build/bench/copy_tree_tool" "$1" "$work/cd" 'T:\ours' 2>/dev/null; }
+        for i in $(seq $((2 * runs))); do
+            if [ $((i % 2)) -eq 1 ]; then d=$(run dialog); e=$(run engine); else e=$(run engine); d=$(run dialog); fi
+            echo "$d $e"
+        done | python3 "$top/bench/ratio.py" wall processor
+    fi
+    rm -rf "$work"
+    trap - EXIT
+done

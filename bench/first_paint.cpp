@@ -1,17 +1,22 @@
 // Time from process start to the main window's first paint (the splash),
 // against a bare Qt program that shows a 640 x 480 window and paints it once.
 //
-//   first_paint [RUNS]        runs both RUNS times (default 21), alternately,
+//   first_paint [RUNS]        runs both RUNS times (default 21), in pairs whose
+//                             order alternates,
 //                             and prints the medians and their ratio
 //   first_paint --child setup|bare FD    one start; writes the time of the
 //                             first paint (CLOCK_MONOTONIC, ns) to FD and ends
 //
 // The parent takes the clock just before it spawns the child, so the figure
-// covers loading the program, the start-up and the first paint. Set
+// covers loading the program, the start-up and the first paint. The setup
+// child starts exactly as the program's own main does (the application
+// object, then the framework's start with the classic look); it is only
+// watched, from a filter the framework installs as it starts. Set
 // QT_QPA_PLATFORM (offscreen by default) or run under Xvfb to measure a real
 // X server.
 #include "app/CInstallApp.h"
 #include "app/CMainFrame.h"
+#include "platform/WinApp.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -22,6 +27,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -47,19 +53,31 @@ int g_fd = -1;
     _exit(0);
 }
 
-// Reports once the first paint of the watched window has been handled.
-class WatchingApplication : public QApplication {
+// Reports once the first paint of the watched window has been handled:
+// the paint is handed to the window here, then the run ends.
+class PaintWatch : public QObject {
 public:
-    using QApplication::QApplication;
-    QObject* watched = nullptr;
-    bool notify(QObject* receiver, QEvent* event) override {
-        const bool isPaint = event->type() == QEvent::Paint;
-        const bool result = QApplication::notify(receiver, event);
-        if (isPaint && receiver == watched)
+    explicit PaintWatch(std::function<QObject*()> watched) : m_watched(std::move(watched)) {}
+    bool eventFilter(QObject* receiver, QEvent* event) override {
+        if (event->type() == QEvent::Paint && receiver == m_watched()) {
+            receiver->event(event);
             Report();
-        return result;
+        }
+        return false;
     }
+
+private:
+    std::function<QObject*()> m_watched;
 };
+
+// As the program's own QApplication is made, before anything is shown.
+void WatchTheMainWindow() {
+    static PaintWatch watch([]() -> QObject* {
+        CWinApp* app = AfxGetApp();
+        return app ? app->m_pMainWnd : nullptr;
+    });
+    qApp->installEventFilter(&watch);
+}
 
 class BareWindow : public QWidget {
 protected:
@@ -71,20 +89,18 @@ protected:
 
 int Child(const std::string& kind, int argc, char** argv) {
     if (kind == "setup") {
-        // As the program starts: the application object first, then the
+        // As the program's main: the application object first, then the
         // framework's start.
         static CInstallApp theApp;
-        WatchingApplication qapp(argc, argv);
-        if (!theApp.InitInstance())
-            return 1;
-        qapp.watched = theApp.m_pMainWnd;
-        return qapp.exec();
+        qAddPreRoutine(WatchTheMainWindow);
+        return AfxWinMain(argc, argv);
     }
-    WatchingApplication qapp(argc, argv);
+    QApplication qapp(argc, argv);
     BareWindow window;
     window.setFixedSize(640, 480);
     window.setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
-    qapp.watched = &window;
+    PaintWatch watch([&]() -> QObject* { return &window; });
+    qapp.installEventFilter(&watch);
     window.show();
     return qapp.exec();
 }
@@ -131,8 +147,14 @@ int main(int argc, char** argv) {
     RunOnce(self, "bare");
     std::vector<double> ours, bare;
     for (int i = 0; i < runs; ++i) {
-        ours.push_back(RunOnce(self, "setup"));
-        bare.push_back(RunOnce(self, "bare"));
+        // Alternating which goes first, so neither always follows the other.
+        if (i % 2 == 0) {
+            ours.push_back(RunOnce(self, "setup"));
+            bare.push_back(RunOnce(self, "bare"));
+        } else {
+            bare.push_back(RunOnce(self, "bare"));
+            ours.push_back(RunOnce(self, "setup"));
+        }
         if (ours.back() < 0 || bare.back() < 0) {
             std::fprintf(stderr, "first_paint: a run failed\n");
             return 1;

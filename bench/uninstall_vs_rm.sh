@@ -3,7 +3,10 @@
 # files, a shortcut for each program) through the Deleting dialog, with
 # every record check, against `rm -rf` of the same trees on the same file
 # system, in alternating order. Each run installs afresh and copies the
-# installed trees for the peer first (not timed).
+# installed trees for the peer first (not timed), and both removed trees are
+# checked to be gone afterwards (not timed either). Two figures: the
+# dialog's removal alone (its timer message), and the whole program from
+# start to end, each against the whole `rm -rf`.
 # usage: bench/uninstall_vs_rm.sh [BUILD-DIR] [DIRECTORY]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -37,7 +40,13 @@ prepare() {
     cp -a "$programs/Velmora" "$work/peer/links"
     sync
 }
-ours() { "$build/bench/uninstall_tool" remove; }
+ours() {
+    local start end
+    start=$(date +%s%N)
+    "$build/bench/uninstall_tool" remove
+    end=$(date +%s%N)
+    echo "$(((end - start) / 1000000))"
+}
 peer() {
     local start end
     start=$(date +%s%N)
@@ -47,13 +56,19 @@ peer() {
 }
 prepare
 echo "installed: $(find "$work/ours" -type f | wc -l) files, $(find "$programs/Velmora" -type f | wc -l) shortcuts"
-echo "== the Deleting dialog's removal (ours: its timer message; wall) against rm -rf of the same trees"
+# One untimed run of each first, so both find the program and the caches warm.
+ours >/dev/null
+peer >/dev/null
+prepare
+echo "== the Deleting dialog against rm -rf of the same trees (ours: its removal alone, then the whole program)"
 for i in $(seq $((2 * ${RUNS:-3}))); do
     prepare
     if [ $((i % 2)) -eq 1 ]; then o=$(ours); p=$(peer); else p=$(peer); o=$(ours); fi
     [ -e "$work/ours" ] && { echo "the installation directory is still there"; exit 1; }
-    read -r work_ms cpu_ms whole_ms <<<"$o"
-    echo "$work_ms $p" >&3
-    echo "run $i: removal $work_ms ms (processor $cpu_ms ms, whole dialog $whole_ms ms), rm -rf $p ms" >&2
-done 3> >(python3 "$top/bench/ratio.py" wall)
+    [ -e "$programs/Velmora" ] && { echo "the Start Menu folder is still there"; exit 1; }
+    [ -e "$work/peer" ] && { echo "rm -rf left the peer's tree"; exit 1; }
+    read -r work_ms cpu_ms whole_ms process_ms <<<"$(echo $o)"
+    echo "$work_ms $process_ms $p $p" >&3
+    echo "run $i: removal $work_ms ms (processor $cpu_ms ms, whole dialog $whole_ms ms, whole program $process_ms ms), rm -rf $p ms" >&2
+done 3> >(python3 "$top/bench/ratio.py" removal whole-program)
 wait

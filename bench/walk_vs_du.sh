@@ -22,6 +22,6 @@ mkdir -p "$XDG_DATA_HOME/velmora-install"
 echo "T: fixed $work/tree" > "$XDG_DATA_HOME/velmora-install/drives"
 "$build/bench/walk_tool" 'T:\'
 du -sb "$work/tree"
-python3 "$top/bench/compare.py" -n 7 \
+python3 "$top/bench/compare.py" -n "${RUNS:-7}" \
     "$build/bench/walk_tool 'T:\\'" \
     "du -sb $work/tree && find $work/tree -type f | wc -l"

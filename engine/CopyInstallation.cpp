@@ -2,9 +2,12 @@
 
 #include "engine/DirectoryWalk.h"
 #include "engine/FileSystemHelpers.h"
+#include "platform/DirectoryReader.h"
+#include "platform/DirectoryWriter.h"
 #include "platform/FileSystem.h"
 #include "platform/LastError.h"
 #include "platform/LongWork.h"
+#include "platform/WindowsPath.h"
 
 namespace {
 
@@ -56,51 +59,112 @@ std::string FormatStatus(const std::string& format, const std::string& name) {
     return text;
 }
 
+namespace {
+
+// The copy of one tree, walked with the source and the target directory
+// each held open, so every file costs the same few calls whatever the depth
+// and however full its folder: nothing is looked up from the drive's root
+// again below the tree's two roots.
+class TreeCopy {
+public:
+    TreeCopy(const std::string& format, const CopyProgress& progress, InstallJournal& journal)
+        : m_format(format), m_progress(progress), m_journal(journal) {}
+
+    bool Copy(platform::DirectoryReader& source, const std::string& sourcePath,
+              platform::DirectoryWriter& target, const std::string& targetPath) {
+        platform::DirectoryReader::Entry entry;
+        while (source.Next(entry)) {
+            const std::string& name = entry.name;
+            if (name.empty() || name[0] == '.')
+                continue;
+            const std::string from = ChildPath(sourcePath, name);
+            const std::string to = ChildPath(targetPath, name);
+            // Only what a Windows path can name is copied, as a path would be refused.
+            DWORD refusal = from.size() > kMaxPath - 1 || to.size() > kMaxPath - 1
+                                ? DWORD{win::ERROR_FILENAME_EXCED_RANGE}
+                                : platform::EntryNameError(name);
+            if (refusal != win::ERROR_SUCCESS)
+                return win::Fail(refusal);
+            if (entry.directory) {
+                platform::DirectoryWriter targetChild;
+                // Recorded before it is made: no directory may exist that the
+                // record does not name.
+                if (!target.OpenSubdirectory(
+                        name, to, [&] { m_journal.DirectoryMade(to); }, targetChild))
+                    return false;
+                if (NamesADemo(name))
+                    Show(m_progress, FormatStatus(m_format, name));
+                platform::DirectoryReader sourceChild;
+                if (!sourceChild.OpenSubdirectory(source, entry, from) ||
+                    !Copy(sourceChild, from, targetChild, to))
+                    return false;
+                continue;
+            }
+            // Left with the archive attribute alone, whatever the CD's file
+            // carried; set on the copy before it takes its name. The stamp is
+            // the copy's own, as its file system keeps it, so Uninstall never
+            // takes an untouched file for one the user changed. It is recorded
+            // before the file takes its name: a program killed in between
+            // leaves a record of a file that is not there, which Uninstall
+            // passes over, never a file that no record names.
+            if (!target.CopyFrom(
+                    source, entry, from, name, to, win::FILE_ATTRIBUTE_ARCHIVE,
+                    [&](const win::FileStamp& written) { m_journal.FileWritten(to, written); }))
+                return false;
+            m_journal.Checkpoint();
+            platform::KeepResponsive();
+        }
+        if (win::GetLastError() != win::ERROR_NO_MORE_FILES)
+            return false; // the listing failed part-way: a partial copy is no copy
+        if (m_progress.step)
+            m_progress.step();
+        return true;
+    }
+
+private:
+    const std::string& m_format;
+    const CopyProgress& m_progress;
+    InstallJournal& m_journal;
+};
+
+} // namespace
+
 bool CopyDirectory(const std::string& source, const std::string& target, const std::string& format,
                    const CopyProgress& progress, InstallJournal& journal) {
-    bool ok = ForEachEntryOrFail(source, [&](const win::FindData& entry) {
-        const std::string& name = entry.Name();
-        const std::string to = ChildPath(target, name);
-        if (entry.IsDirectory()) {
-            if (!EnsureDirectory(to, journal))
-                return false;
-            if (NamesADemo(name))
-                Show(progress, FormatStatus(format, name));
-            return CopyDirectory(ChildPath(source, name), to, format, progress, journal);
-        }
-        // Left with the archive attribute alone, whatever the CD's file
-        // carried; set on the copy before it takes its name. The stamp is
-        // the copy's own, as its file system keeps it, so Uninstall never
-        // takes an untouched file for one the user changed. It is recorded
-        // before the file takes its name: a program killed in between leaves
-        // a record of a file that is not there, which Uninstall passes over,
-        // never a file that no record names.
-        if (!win::CopyFile(
-                ChildPath(source, name), to, FALSE, win::FILE_ATTRIBUTE_ARCHIVE,
-                [&](const win::FileStamp& written) { journal.FileWritten(to, written); }))
-            return false;
-        journal.Checkpoint();
-        platform::KeepResponsive();
-        return true;
-    });
-    if (!ok)
+    platform::DirectoryReader from;
+    platform::DirectoryWriter to;
+    if (!from.Open(source) || !to.Open(target))
         return false;
-    if (progress.step)
-        progress.step();
-    return true;
+    return TreeCopy(format, progress, journal).Copy(from, source, to, target);
 }
+
+namespace {
+
+// The steps of one tree: its root and every directory beneath it, each
+// listed once through its own descriptor. A directory that cannot be
+// listed counts alone, as a walk takes it for empty.
+int CountSteps(platform::DirectoryReader& directory, const std::string& path) {
+    int steps = 1;
+    platform::DirectoryReader::Entry entry;
+    while (directory.Next(entry)) {
+        if (entry.name.empty() || entry.name[0] == '.' || !entry.directory)
+            continue;
+        const std::string child = ChildPath(path, entry.name);
+        platform::DirectoryReader reader;
+        steps += reader.OpenSubdirectory(directory, entry, child) ? CountSteps(reader, child) : 1;
+    }
+    return steps;
+}
+
+} // namespace
 
 int CountCopySteps(const std::string& programDirectory) {
     int steps = 0;
-    auto count = [&](const std::string& root) {
-        ++steps;
-        WalkTree(root, {.onEnterDirectory = [&](const std::string&, const win::FindData&) {
-                     ++steps;
-                     return true;
-                 }});
-    };
-    count(programDirectory + "\\bin");
-    count(programDirectory + "\\src");
+    for (const char* tree : {"\\bin", "\\src"}) {
+        const std::string root = programDirectory + tree;
+        platform::DirectoryReader reader;
+        steps += reader.Open(root) ? CountSteps(reader, root) : 1;
+    }
     return steps;
 }
 

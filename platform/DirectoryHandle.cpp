@@ -171,29 +171,29 @@ DirectoryHandle::Opened DirectoryHandle::Open(std::string_view windowsDirectory)
     return Opened::Yes;
 }
 
-std::optional<std::string> DirectoryHandle::Find(std::string_view name) {
+std::optional<std::string> DirectoryHandle::Find(std::string_view name, struct stat& st) {
     std::string exact(name);
-    struct stat st {};
     if (::fstatat(m_fd, exact.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
         return exact;
     if (errno != ENOENT)
-        return exact; // the caller's own call reports it
+        return std::nullopt;
     if (!m_namesRead) {
         for (const Entry& e : List())
             m_names.emplace(FoldCase(e.name), e.name);
         m_namesRead = true;
     }
     auto it = m_names.find(FoldCase(name));
-    if (it == m_names.end())
+    if (it == m_names.end() || ::fstatat(m_fd, it->second.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return std::nullopt;
     return it->second;
 }
 
 DirectoryHandle::Removal DirectoryHandle::DeleteFileIfUnchanged(std::string_view name,
                                                                 const win::FileStamp& stamp) {
-    auto real = Find(name);
+    // Looked at once: the stamp checked is that of the entry then removed.
     struct stat st {};
-    if (!real || ::fstatat(m_fd, real->c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    auto real = Find(name, st);
+    if (!real) {
         win::Fail(win::ERROR_FILE_NOT_FOUND);
         return Removal::Missing;
     }
@@ -217,9 +217,9 @@ DirectoryHandle::Removal DirectoryHandle::DeleteFileIfUnchanged(std::string_view
 }
 
 DirectoryHandle::Removal DirectoryHandle::RemoveSubdirectory(std::string_view name) {
-    auto real = Find(name);
     struct stat st {};
-    if (!real || ::fstatat(m_fd, real->c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    auto real = Find(name, st);
+    if (!real) {
         win::Fail(win::ERROR_PATH_NOT_FOUND);
         return Removal::Missing;
     }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <unordered_map>
 #include <vector>
 
@@ -57,7 +58,8 @@ public:
     void RemoveCopyLeftovers() const;
 
 private:
-    std::optional<std::string> Find(std::string_view name);
+    // The entry's real name, with its own description in `st` (a link is not followed).
+    std::optional<std::string> Find(std::string_view name, struct stat& st);
     void Close();
 
     int m_fd = -1;

@@ -1,6 +1,7 @@
 #include "platform/FileSystem.h"
 
 #include "platform/DirectoryHandle.h"
+#include "platform/FileCopy.h"
 
 #include "platform/DriveTable.h"
 #include "platform/LastError.h"
@@ -70,7 +71,7 @@ namespace {
 using platform::HostPath;
 using platform::ResolvePath;
 
-constexpr const char* kAttributeStore = "user.DOSATTRIB";
+using platform::kAttributeStore;
 constexpr DWORD kStoredAttributes =
     FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
 
@@ -313,50 +314,6 @@ BOOL DeleteFile(std::string_view path) {
     return TRUE;
 }
 
-namespace {
-
-// Copies all of `in` to `out`: a shared extent where the file system can
-// (reflink), else the kernel's own copy, else plain reads and writes.
-constexpr std::uint64_t kCopySlice = 16u << 20;
-
-int CopyContents(int in, int out, std::uint64_t size) {
-    if (::ioctl(out, FICLONE, in) == 0)
-        return 0;
-    std::uint64_t done = 0;
-    bool kernelCopy = true;
-    while (done < size) {
-        ssize_t n = -1;
-        if (kernelCopy) {
-            // In slices, so a long copy lets the user interface move between them.
-            n = ::copy_file_range(in, nullptr, out, nullptr,
-                                  std::min<std::uint64_t>(size - done, kCopySlice), 0);
-            if (n < 0 &&
-                (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL)) {
-                kernelCopy = false;
-                continue;
-            }
-        } else {
-            static thread_local std::vector<char> buffer(1 << 20);
-            n = ::read(in, buffer.data(), buffer.size());
-            for (ssize_t written = 0; n > 0 && written < n;) {
-                ssize_t w = ::write(out, buffer.data() + written, static_cast<size_t>(n - written));
-                if (w < 0)
-                    return errno;
-                written += w;
-            }
-        }
-        if (n < 0)
-            return errno;
-        if (n == 0)
-            return EIO; // the source shrank while we copied it
-        done += static_cast<std::uint64_t>(n);
-        platform::KeepResponsive();
-    }
-    return 0;
-}
-
-} // namespace
-
 void RemoveCopyLeftovers(std::string_view directory) {
     platform::DirectoryHandle handle;
     if (handle.Open(directory) == platform::DirectoryHandle::Opened::Yes)
@@ -383,7 +340,8 @@ BOOL CopyFile(std::string_view source, std::string_view target, BOOL failIfExist
     }
 
     struct stat dst {};
-    if (::stat(to->host.c_str(), &dst) == 0) {
+    const bool exists = ::lstat(to->host.c_str(), &dst) == 0;
+    if (exists && (!S_ISLNK(dst.st_mode) || ::stat(to->host.c_str(), &dst) == 0)) {
         DWORD refusal = ERROR_SUCCESS;
         if (failIfExists && !S_ISDIR(dst.st_mode))
             refusal = ERROR_FILE_EXISTS;
@@ -396,62 +354,26 @@ BOOL CopyFile(std::string_view source, std::string_view target, BOOL failIfExist
             return Fail(refusal);
         }
     }
-    fs::path dir = to->host.parent_path();
-
-    // The temporary name begins with a dot, so no directory walk ever sees
-    // it. A missing folder (or a file in its place) fails here.
-    std::string temp = (dir / (std::string(platform::kCopyTemporaryPrefix) + "XXXXXX")).string();
-    int out = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (out < 0) {
-        int err = errno;
+    const fs::path dir = to->host.parent_path();
+    // A missing folder (or a file in its place) fails here.
+    const int dirFd = ::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    struct stat dirSt {};
+    if (dirFd < 0 || ::fstat(dirFd, &dirSt) != 0) {
+        const int err = errno;
         ::close(in);
+        if (dirFd >= 0)
+            ::close(dirFd);
         return err == ENOENT || err == ENOTDIR ? Fail(ERROR_PATH_NOT_FOUND)
                                                : FailWithErrno(err, true);
     }
-    int err = CopyContents(in, out, static_cast<std::uint64_t>(src.st_size));
-    mode_t mode = src.st_mode & 07777;
-    if (attributes)
-        mode = (*attributes & FILE_ATTRIBUTE_READONLY) ? (mode & ~S_IWUSR) : (mode | S_IWUSR);
-    if (!err && ::fchmod(out, mode) != 0)
-        err = errno;
-    if (!err) {
-        struct timespec times[2] = {src.st_atim, src.st_mtim};
-        if (::futimens(out, times) != 0)
-            err = errno;
-    }
-    FileStamp stamp;
-    if (!err && aboutToTakeItsName) {
-        struct stat copied {};
-        if (::fstat(out, &copied) != 0)
-            err = errno;
-        stamp = {static_cast<std::uint64_t>(copied.st_size),
-                 std::int64_t{copied.st_mtim.tv_sec} * 1000000000 + copied.st_mtim.tv_nsec};
-    }
-    if (!err && attributes && (*attributes & kStoredAttributes) == FILE_ATTRIBUTE_ARCHIVE) {
-        // A new file without the stored attributes reads as archived alone:
-        // nothing to write.
-    } else if (!err && attributes) {
-        char value[32];
-        int n = std::snprintf(value, sizeof value, "0x%x", *attributes & kStoredAttributes);
-        ::fsetxattr(out, kAttributeStore, value, static_cast<size_t>(n), 0);
-    } else if (!err) {
-        char value[32];
-        ssize_t n = ::fgetxattr(in, kAttributeStore, value, sizeof value);
-        if (n > 0)
-            ::fsetxattr(out, kAttributeStore, value, static_cast<size_t>(n), 0);
-    }
+    const std::string name = to->host.filename().string();
+    const int err = platform::WriteCopy(in, src, dirFd, dirSt.st_dev, name, exists, attributes,
+                                        aboutToTakeItsName);
     ::close(in);
-    if (::close(out) != 0 && !err)
-        err = errno;
-    if (!err && aboutToTakeItsName)
-        aboutToTakeItsName(stamp);
-    if (!err && ::rename(temp.c_str(), to->host.c_str()) != 0)
-        err = errno;
-    if (err) {
-        ::unlink(temp.c_str());
+    ::close(dirFd);
+    if (err)
         return FailWithErrno(err, true);
-    }
-    platform::NoteEntryCreated(dir, to->host.filename().string());
+    platform::NoteEntryCreated(dir, name);
     SetLastError(ERROR_SUCCESS);
     return TRUE;
 }

@@ -317,6 +317,14 @@ bool IsValidWindowsName(std::string_view name, bool allowWildcards) {
     return !IsReservedDeviceName(name);
 }
 
+DWORD EntryNameError(std::string_view name) {
+    if (name.size() > 255)
+        return win::ERROR_FILENAME_EXCED_RANGE;
+    if (!IsValidWindowsName(name) || name.back() == '.' || name.back() == ' ')
+        return win::ERROR_INVALID_NAME;
+    return win::ERROR_SUCCESS;
+}
+
 std::optional<HostPath> ResolvePath(std::string_view windowsPath, Wildcards wildcards) {
     if (windowsPath.size() > kMaxPathChars) {
         win::SetLastError(win::ERROR_FILENAME_EXCED_RANGE);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/WinTypes.h"
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -33,6 +35,12 @@ std::optional<std::string> ToWindowsPath(const std::filesystem::path& hostPath);
 
 // Whether a single name is one Windows would accept for a file or directory.
 bool IsValidWindowsName(std::string_view name, bool allowWildcards = false);
+
+// Whether an entry of this name, as a directory lists it, can be named in a
+// Windows path: ERROR_SUCCESS, or the error a path holding it would fail
+// with. A name Windows would cut short (trailing dots or blanks) cannot name
+// the entry that has it, and is refused as a name Windows refuses.
+DWORD EntryNameError(std::string_view name);
 
 // Tells the look-up that this program made an entry `name` in the host
 // directory `dir`, so the directory need not be read again to find it.

@@ -140,6 +140,17 @@ TEST_F(CopyInstallationTest, FailuresStopTheCopyWithTheSystemsReason) {
         {"a folder name Windows refuses",
          [](const fs::path& cd, auto&) { fs::create_directories(cd / "bin" / "Demo" / "a:b"); },
          "C:\\Velmora", win::ERROR_INVALID_NAME},
+        {"a file name Windows would cut short, so no path names it",
+         [](const fs::path& cd, auto&) { WriteFile(cd / "bin" / "Demo" / "notes.", 1); },
+         "C:\\Velmora", win::ERROR_INVALID_NAME},
+        {"a path longer than Windows allows",
+         [](const fs::path& cd, auto&) {
+             fs::path deep = cd / "bin" / "Demo";
+             for (int i = 0; i < 5; ++i)
+                 deep /= std::string(50, char('a' + i));
+             WriteFile(deep / "x.dat", 1);
+         },
+         "C:\\Velmora", win::ERROR_FILENAME_EXCED_RANGE},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -209,6 +220,104 @@ TEST(CopyLeftoversTest, TheNextCopyIntoAFolderClearsAKilledCopysTemporaryFiles) 
     EXPECT_FALSE(fs::exists(demo / ".~copy-Xy12Ab"));
     EXPECT_TRUE(fs::exists(demo / ".mine"));
     EXPECT_TRUE(fs::exists(demo / "demo.exe"));
+}
+
+} // namespace
+
+namespace {
+
+// The CD's names are found in the destination without regard to case, at
+// any depth, as a path would find them: an existing folder or file is
+// written through under its own name, and two CD names that differ only in
+// case make one file, as they would on Windows.
+TEST(CopyNamesTest, AnExistingNameInAnotherCaseIsWrittenUnderItsOwnName) {
+    TempMachine machine;
+    const fs::path cd = machine.MapDrive('E', "cdrom", "cd");
+    WriteFile(cd / "bin" / "DEMO" / "Release" / "README.txt", 3, 'n');
+    WriteFile(cd / "bin" / "DEMO" / "Release" / "Same.txt", 1, 'a');
+    WriteFile(cd / "bin" / "DEMO" / "Release" / "SAME.TXT", 1, 'b');
+    const fs::path demo = machine.DriveC() / "Velmora" / "bin" / "demo";
+    WriteFile(demo / "release" / "Readme.TXT", 5, 'o');
+    WriteFile(demo / "mine.txt", 2, 'm');
+
+    InstallJournal journal;
+    ASSERT_TRUE(CopyInstallation("E:", "C:\\Velmora", {}, journal)) << win::GetLastError();
+    auto layout = Layout(machine.DriveC() / "Velmora" / "bin");
+    // Whichever of the two the CD lists first gives the name, the later its contents.
+    const std::string same = layout.count("demo/release/Same.txt") ? "Same.txt" : "SAME.TXT";
+    const std::string contents = layout["demo/release/" + same];
+    EXPECT_TRUE(contents == "a" || contents == "b") << contents;
+    EXPECT_EQ(layout, (std::map<std::string, std::string>{{"demo", "<dir>"},
+                                                          {"demo/mine.txt", "mm"},
+                                                          {"demo/release", "<dir>"},
+                                                          {"demo/release/Readme.TXT", "nnn"},
+                                                          {"demo/release/" + same, contents}}));
+    EXPECT_EQ(journal.Record().directories, std::vector<std::string>{"C:\\Velmora\\src"})
+        << "the two folders were there already";
+}
+
+// Below the tree's roots every directory is held open, yet a link is
+// followed only as a path would follow it: within its drive's folder, and
+// never out of it, on the CD as in the destination.
+TEST(CopyNamesTest, ALinkLeadsNowhereAPathCouldNotGo) {
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path& cd, const fs::path& c, const fs::path& outside)> arrange;
+        DWORD error;           // ERROR_SUCCESS: the copy goes through the link
+        const char* arrivesAt; // beneath C:, when it succeeds
+    } cases[] = {
+        {"a destination folder linked out of the drive",
+         [](auto&, const fs::path& c, const fs::path& outside) {
+             fs::create_directories(c / "Velmora" / "bin");
+             fs::create_directory_symlink(outside, c / "Velmora" / "bin" / "Demo");
+         },
+         win::ERROR_ACCESS_DENIED, nullptr},
+        {"a destination file linked out of the drive",
+         [](auto&, const fs::path& c, const fs::path& outside) {
+             fs::create_directories(c / "Velmora" / "bin" / "Demo");
+             fs::create_symlink(outside / "theirs.dat",
+                                c / "Velmora" / "bin" / "Demo" / "demo.exe");
+         },
+         win::ERROR_ACCESS_DENIED, nullptr},
+        {"a CD file linked out of its drive",
+         [](const fs::path& cd, auto&, const fs::path& outside) {
+             fs::create_symlink(outside / "theirs.dat", cd / "bin" / "Demo" / "leak.dat");
+         },
+         win::ERROR_ACCESS_DENIED, nullptr},
+        {"a destination folder linked within the drive",
+         [](auto&, const fs::path& c, auto&) {
+             fs::create_directories(c / "Velmora" / "bin");
+             fs::create_directories(c / "Elsewhere");
+             fs::create_directory_symlink(c / "Elsewhere", c / "Velmora" / "bin" / "Demo");
+         },
+         win::ERROR_SUCCESS, "Elsewhere/demo.exe"},
+        {"a CD folder linked within its drive",
+         [](const fs::path& cd, auto&, auto&) {
+             WriteFile(cd / "extra" / "more.dat", 4);
+             fs::create_directory_symlink(cd / "extra", cd / "bin" / "Demo" / "More");
+         },
+         win::ERROR_SUCCESS, "Velmora/bin/Demo/More/more.dat"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempMachine machine;
+        const fs::path cd = machine.MapDrive('E', "cdrom", "cd");
+        WriteFile(cd / "bin" / "Demo" / "demo.exe", 10, 'n');
+        const fs::path outside = machine.Root() / "outside";
+        WriteFile(outside / "theirs.dat", 6, 't');
+        c.arrange(cd, machine.DriveC(), outside);
+        InstallJournal journal;
+        win::SetLastError(0);
+        const bool copied = CopyInstallation("E:", "C:\\Velmora", {}, journal);
+        EXPECT_EQ(copied, c.error == win::ERROR_SUCCESS);
+        if (!copied)
+            EXPECT_EQ(win::GetLastError(), c.error) << win::FormatMessage(win::GetLastError());
+        if (c.arrivesAt)
+            EXPECT_TRUE(fs::is_regular_file(machine.DriveC() / c.arrivesAt));
+        EXPECT_EQ(Layout(outside), (std::map<std::string, std::string>{{"theirs.dat", "tttttt"}}))
+            << "nothing outside the drives is read into the copy or written";
+        EXPECT_FALSE(fs::exists(machine.DriveC() / "Velmora" / "bin" / "Demo" / "leak.dat"));
+    }
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "platform/FileCopy.h"
 #include "platform/FileSystem.h"
 #include "platform/LastError.h"
 #include "tests/support/TempMachine.h"
@@ -118,6 +119,50 @@ TEST_F(FileSystemTest, CopyKeepsContentsTimeAndAttributesAndLeavesNoTemporaryFil
     ASSERT_TRUE(SetFileAttributes("C:\\from\\data.bin", FILE_ATTRIBUTE_NORMAL));
     EXPECT_FALSE(CopyFile("C:\\from\\data.bin", "C:\\from\\data.bin", FALSE));
     EXPECT_EQ(fs::file_size(C() / "from" / "data.bin"), 200000u);
+}
+
+// Whichever way the copy is written (an unnamed file linked into place, or
+// a temporary name renamed), its real name holds the old file or nothing
+// until the copy is complete, when the stamp handed over is already the
+// file's own; afterwards nothing but the copy is left.
+TEST_F(FileSystemTest, ACopyTakesItsNameOnlyWhenCompleteEitherWay) {
+    WriteFile(C() / "from" / "data.bin", 70000, 'd');
+    struct timespec times[2] = {{883612800, 0}, {883612800, 123456789}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (C() / "from" / "data.bin").c_str(), times, 0), 0);
+    for (bool unnamed : {true, false}) {
+        for (bool replacing : {false, true}) {
+            SCOPED_TRACE(std::string(unnamed ? "unnamed" : "temporary name") +
+                         (replacing ? ", replacing" : ", new"));
+            platform::UseUnnamedFiles(unnamed);
+            fs::remove_all(C() / "to");
+            if (replacing)
+                WriteFile(C() / "to" / "Data.BIN", 3, 'o');
+            else
+                fs::create_directories(C() / "to");
+            std::optional<FileStamp> handedOver;
+            std::string seenThen;
+            ASSERT_TRUE(CopyFile("C:\\from\\data.bin", "C:\\to\\DATA.bin", FALSE,
+                                 FILE_ATTRIBUTE_ARCHIVE,
+                                 [&](const FileStamp& stamp) {
+                                     handedOver = stamp;
+                                     seenThen = fs::exists(C() / "to" / "Data.BIN")
+                                                    ? ReadFile(C() / "to" / "Data.BIN")
+                                                    : "(none)";
+                                 }))
+                << GetLastError();
+            EXPECT_EQ(seenThen, replacing ? "ooo" : "(none)");
+            std::set<std::string> names;
+            for (auto& e : fs::directory_iterator(C() / "to"))
+                names.insert(e.path().filename().string());
+            const std::string name = replacing ? "Data.BIN" : "DATA.bin";
+            EXPECT_EQ(names, std::set<std::string>{name});
+            EXPECT_EQ(ReadFile(C() / "to" / name), std::string(70000, 'd'));
+            ASSERT_TRUE(handedOver);
+            EXPECT_EQ(handedOver, GetFileStamp("C:\\to\\" + name));
+            EXPECT_EQ(handedOver->mtimeNs, 883612800123456789);
+        }
+    }
+    platform::UseUnnamedFiles(true);
 }
 
 TEST_F(FileSystemTest, FailuresCarryTheErrorWindowsGives) {
