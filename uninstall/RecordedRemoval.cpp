@@ -209,7 +209,9 @@ RemovalOutcome RemoveRecordedTree(const RecordedTree& tree, const std::function<
     // Last written first, so the files of a directory go before it would.
     ParentCache parents;
     for (auto it = tree.files.rbegin(); it != tree.files.rend(); ++it) {
-        const auto [parent, name] = SplitParent(it->path);
+        const auto split = SplitParent(it->path);
+        const std::string& parent = split.first;
+        const std::string& name = split.second;
         const auto result = parents.RemoveIn(parent, [&](DirectoryHandle& dir) {
             return dir.DeleteFileIfUnchanged(name, {it->size, it->mtimeNs});
         });
@@ -249,7 +251,9 @@ RemovalOutcome RemoveRecordedTree(const RecordedTree& tree, const std::function<
             if (self.Open(d) == DirectoryHandle::Opened::Yes)
                 self.RemoveCopyLeftovers();
         }
-        const auto [parent, name] = SplitParent(d);
+        const auto split = SplitParent(d);
+        const std::string& parent = split.first;
+        const std::string& name = split.second;
         const auto result = parents.RemoveIn(
             parent, [&](DirectoryHandle& dir) { return dir.RemoveSubdirectory(name); });
         switch (result) {
