@@ -2,8 +2,8 @@
 #include "platform/CPropertyPage.h"
 #include "platform/CPropertySheet.h"
 #include "platform/DialogControls.h"
-#include "platform/Resources.h"
 
+#include "tests/support/DialogScriptTest.h"
 #include "tests/support/ModalDriver.h"
 
 #include <QAbstractButton>
@@ -52,14 +52,9 @@ protected:
     void DoDataExchange(CDataExchange* pDX) override { DDX_Text(pDX, 100, m_strText); }
 };
 
-class SheetTest : public ::testing::Test {
+class SheetTest : public DialogScriptTest {
 protected:
-    void SetUp() override {
-        const std::string s(kScript);
-        platform::OverrideResource("SCRIPT", "DIALOGS",
-                                   std::vector<std::uint8_t>(s.begin(), s.end()));
-    }
-    void TearDown() override { platform::ClearResourceOverrides(); }
+    SheetTest() : DialogScriptTest(kScript) {}
 
     int Run(Page& a, Page& b) {
         CPropertySheet sheet;

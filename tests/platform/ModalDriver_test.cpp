@@ -7,9 +7,9 @@
 #include "platform/DialogControls.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalLoop.h"
-#include "platform/Resources.h"
 #include "platform/Shell.h"
 
+#include "tests/support/DialogScriptTest.h"
 #include "tests/support/ModalDriver.h"
 #include "tests/support/TempMachine.h"
 
@@ -50,14 +50,9 @@ public:
     }
 };
 
-class ModalDriverTest : public ::testing::Test {
+class ModalDriverTest : public DialogScriptTest {
 protected:
-    void SetUp() override {
-        const std::string s(kScript);
-        platform::OverrideResource("SCRIPT", "DIALOGS",
-                                   std::vector<std::uint8_t>(s.begin(), s.end()));
-    }
-    void TearDown() override { platform::ClearResourceOverrides(); }
+    ModalDriverTest() : DialogScriptTest(kScript) {}
     TempMachine machine;
 };
 

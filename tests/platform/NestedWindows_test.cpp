@@ -2,8 +2,8 @@
 // owner, their texts, and where the keyboard focus goes once they close.
 #include "platform/CDialog.h"
 #include "platform/MessageBox.h"
-#include "platform/Resources.h"
 
+#include "tests/support/DialogScriptTest.h"
 #include "tests/support/ModalDriver.h"
 #include "tests/support/Recorders.h"
 
@@ -48,14 +48,9 @@ public:
     }
 };
 
-class NestedWindows : public ::testing::Test {
+class NestedWindows : public DialogScriptTest {
 protected:
-    void SetUp() override {
-        const std::string s(kScript);
-        platform::OverrideResource("SCRIPT", "DIALOGS",
-                                   std::vector<std::uint8_t>(s.begin(), s.end()));
-    }
-    void TearDown() override { platform::ClearResourceOverrides(); }
+    NestedWindows() : DialogScriptTest(kScript) {}
 };
 
 TEST_F(NestedWindows, MessageBoxesKeepTheirOwnerOrHaveNone) {
