@@ -86,7 +86,8 @@ until [ -s "$work/display" ]; do
     ((SECONDS < deadline)) || die "Xvfb did not start: $(cat "$work/xvfb.log")"
     sleep 0.1
 done
-export DISPLAY=":$(tr -d '[:space:]' <"$work/display")"
+DISPLAY=":$(tr -d '[:space:]' <"$work/display")"
+export DISPLAY
 
 cat >"$HOME/.icewm/preferences" <<'EOF'
 ShowTaskBar=0
@@ -143,20 +144,20 @@ setup_pid=$!
 pids+=("$setup_pid")
 
 # The main window shows the splash first and the menu once its pictures are
-# loaded; the menu is there when the window stops looking like the splash.
+# loaded. The menu is there when a patch of the window, away from the lit
+# button, shows the menu picture (the client area starts 5 pixels in, inside
+# the window's frame and edge).
 main=$(window "Velmora Install")
-import -silent -window "$main" "$work/splash.png"
+convert "$top/resources/main256.bmp" -crop 300x120+20+340 +repage "$work/menu-patch.png"
 deadline=$((SECONDS + timeout))
 while :; do
-    ((SECONDS < deadline)) || die "the menu did not replace the splash within ${timeout}s"
+    ((SECONDS < deadline)) || die "the menu did not show within ${timeout}s"
+    import -silent -window "$main" -crop 300x120+25+345 +repage "$work/window-patch.png"
+    differ=$(compare -metric AE -fuzz 2% "$work/menu-patch.png" "$work/window-patch.png" null: 2>&1 || true)
+    [ "${differ%% *}" = 0 ] && break
     sleep 0.2
-    import -silent -window "$main" "$work/now.png"
-    differ=$(compare -metric AE "$work/splash.png" "$work/now.png" null: 2>&1 || true)
-    [ "${differ%% *}" != 0 ] && break
 done
-# The pointer over Install lights its button, as a visitor would see it.
-xdotool mousemove --window "$main" 520 34
-sleep 0.3
+# Install is lit until the pointer goes over another button.
 shoot "$main" main-screen.png
 
 # Install: the wizard's first page.
