@@ -200,4 +200,8 @@ press "$question" Escape
 
 # Exit.
 click "$main" 520 160
-wait "$setup_pid" || true
+deadline=$((SECONDS + timeout))
+while kill -0 "$setup_pid" 2>/dev/null; do
+    ((SECONDS < deadline)) || die "the program did not end on Exit within ${timeout}s"
+    sleep 0.1
+done
