@@ -1,5 +1,7 @@
 #include "BmpSamples.h"
 
+#include "tests/support/bmp/BmpBytes.h"
+
 #include <algorithm>
 #include <random>
 
@@ -7,42 +9,21 @@ namespace bench {
 
 namespace {
 
-void Put16(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    out.push_back(static_cast<std::uint8_t>(v));
-    out.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-void Put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    Put16(out, v & 0xFFFF);
-    Put16(out, v >> 16);
-}
-
+// An uncompressed or run-length picture with a colour table of `colours`
+// distinct entries.
 std::vector<std::uint8_t> Bmp(int width, int height, int bits, std::uint32_t compression,
-                              int colours, const std::vector<std::uint8_t>& pixels) {
-    std::vector<std::uint8_t> out;
-    const std::uint32_t off = 14 + 40 + 4 * colours;
-    Put16(out, 0x4D42);
-    Put32(out, off + static_cast<std::uint32_t>(pixels.size()));
-    Put32(out, 0);
-    Put32(out, off);
-    Put32(out, 40);
-    Put32(out, static_cast<std::uint32_t>(width));
-    Put32(out, static_cast<std::uint32_t>(height));
-    Put16(out, 1);
-    Put16(out, static_cast<std::uint32_t>(bits));
-    Put32(out, compression);
-    Put32(out, static_cast<std::uint32_t>(pixels.size()));
-    Put32(out, 2835);
-    Put32(out, 2835);
-    Put32(out, 0);
-    Put32(out, 0);
-    for (int i = 0; i < colours; ++i) {
-        out.push_back(static_cast<std::uint8_t>(i));
-        out.push_back(static_cast<std::uint8_t>(255 - i));
-        out.push_back(static_cast<std::uint8_t>(i * 3));
-        out.push_back(0);
-    }
-    out.insert(out.end(), pixels.begin(), pixels.end());
-    return out;
+                              int colours, std::vector<std::uint8_t> pixels) {
+    BmpBytes bmp;
+    bmp.width = width;
+    bmp.height = height;
+    bmp.bitCount = static_cast<std::uint16_t>(bits);
+    bmp.compression = compression;
+    for (int i = 0; i < colours; ++i)
+        bmp.colours.push_back(win::RGBQUAD{static_cast<std::uint8_t>(i),
+                                           static_cast<std::uint8_t>(255 - i),
+                                           static_cast<std::uint8_t>(i * 3), 0});
+    bmp.pixels = std::move(pixels);
+    return bmp.Build();
 }
 
 // Bands of flat colour with a little texture, as a drawn menu picture has.
@@ -72,35 +53,8 @@ std::vector<std::uint8_t> MainScreen8() {
 std::vector<std::uint8_t> MainScreenRle8() {
     std::vector<std::uint8_t> codes;
     for (const auto& row : MenuRows()) {
-        std::size_t x = 0;
-        while (x < row.size()) {
-            std::size_t run = 1;
-            while (x + run < row.size() && row[x + run] == row[x] && run < 255)
-                ++run;
-            if (run >= 3) {
-                codes.insert(codes.end(), {static_cast<std::uint8_t>(run), row[x]});
-                x += run;
-                continue;
-            }
-            std::size_t literal = 0;
-            while (x + literal < row.size() && literal < 255) {
-                const std::size_t at = x + literal;
-                if (at + 2 < row.size() && row[at] == row[at + 1] && row[at] == row[at + 2])
-                    break;
-                ++literal;
-            }
-            if (literal < 3) {
-                for (std::size_t i = 0; i < literal; ++i)
-                    codes.insert(codes.end(), {1, row[x + i]});
-            } else {
-                codes.insert(codes.end(), {0, static_cast<std::uint8_t>(literal)});
-                codes.insert(codes.end(), row.begin() + x, row.begin() + x + literal);
-                if (literal & 1)
-                    codes.push_back(0);
-            }
-            x += literal;
-        }
-        codes.insert(codes.end(), {0, 0});
+        const std::vector<std::uint8_t> line = RunLengthRow(row, 8);
+        codes.insert(codes.end(), line.begin(), line.end());
     }
     codes.insert(codes.end(), {0, 1});
     return Bmp(630, 470, 8, 1, 256, codes);

@@ -1,9 +1,8 @@
-#include "BmpBytes.h"
-
 #include "image/COstrelDib.h"
 #include "image/COstrelImageBmp.h"
 #include "platform/Display.h"
 #include "platform/File.h"
+#include "tests/support/bmp/BmpBytes.h"
 
 #include <QPainter>
 #include <gtest/gtest.h>

@@ -1,11 +1,10 @@
-#include "BmpBytes.h"
-
 #include "image/COstrelDib.h"
 #include "image/COstrelImageBmp.h"
 #include "platform/Display.h"
 #include "platform/File.h"
 #include "platform/Resources.h"
 #include "tests/support/TempMachine.h"
+#include "tests/support/bmp/BmpBytes.h"
 
 #include <QResource>
 #include <gtest/gtest.h>

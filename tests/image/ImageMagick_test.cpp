@@ -2,11 +2,10 @@
 // it can, decodes it itself, and our decoding of the same bytes must show the
 // same colours pixel for pixel.
 
-#include "BmpBytes.h"
-
 #include "image/COstrelDib.h"
 #include "image/COstrelImageBmp.h"
 #include "platform/File.h"
+#include "tests/support/bmp/BmpBytes.h"
 
 #include <QFile>
 #include <QProcess>
@@ -187,46 +186,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ImageMagick writes no 4-bit run-length files, but it reads them: encode one
 // here, with runs, absolute runs of odd and even length and their filler.
-Bytes EncodeRle4Row(const std::vector<int>& row) {
-    Bytes out;
-    std::size_t x = 0;
-    while (x < row.size()) {
-        std::size_t run = 1;
-        while (x + run < row.size() && row[x + run] == row[x] && run < 255)
-            ++run;
-        if (run >= 3) {
-            out.insert(out.end(),
-                       {static_cast<std::uint8_t>(run), static_cast<std::uint8_t>(row[x] * 17)});
-            x += run;
-            continue;
-        }
-        std::size_t literal = 0;
-        while (x + literal < row.size() && literal < 254) {
-            const std::size_t at = x + literal;
-            if (at + 2 < row.size() && row[at] == row[at + 1] && row[at] == row[at + 2])
-                break;
-            ++literal;
-        }
-        if (literal < 3) {
-            for (std::size_t i = 0; i < literal; ++i)
-                out.insert(out.end(), {1, static_cast<std::uint8_t>(row[x + i] << 4)});
-        } else {
-            out.insert(out.end(), {0, static_cast<std::uint8_t>(literal)});
-            const std::size_t bytes = (literal + 1) / 2;
-            for (std::size_t b = 0; b < bytes; ++b) {
-                const int hi = row[x + 2 * b];
-                const int lo = 2 * b + 1 < literal ? row[x + 2 * b + 1] : 0;
-                out.push_back(static_cast<std::uint8_t>((hi << 4) | lo));
-            }
-            if (bytes & 1)
-                out.push_back(0);
-        }
-        x += literal;
-    }
-    out.insert(out.end(), {0, 0});
-    return out;
-}
-
 TEST_F(ImageMagick, RunLengthFourBitsDecodesAsImageMagickDoes) {
     BmpBytes bmp;
     bmp.width = kWidth;
@@ -238,10 +197,10 @@ TEST_F(ImageMagick, RunLengthFourBitsDecodesAsImageMagickDoes) {
                                            static_cast<std::uint8_t>(255 - i * 9),
                                            static_cast<std::uint8_t>(i * i), 0});
     for (int y = 0; y < kHeight; ++y) { // bottom row first
-        std::vector<int> row;
+        std::vector<std::uint8_t> row;
         for (int x = 0; x < kWidth; ++x)
-            row.push_back(x < 9 ? (y % 16) : ((x * 7 + y * 3) / 5) % 16);
-        const Bytes codes = EncodeRle4Row(row);
+            row.push_back(static_cast<std::uint8_t>(x < 9 ? (y % 16) : ((x * 7 + y * 3) / 5) % 16));
+        const Bytes codes = RunLengthRow(row, 4);
         bmp.pixels.insert(bmp.pixels.end(), codes.begin(), codes.end());
     }
     bmp.pixels.insert(bmp.pixels.end(), {0, 1});

@@ -4,8 +4,8 @@
 #include "platform/DialogControls.h"
 #include "platform/EventPump.h"
 #include "platform/MessageBox.h"
-#include "platform/Resources.h"
 
+#include "tests/support/DialogScriptTest.h"
 #include "tests/support/ModalDriver.h"
 
 #include <QApplication>
@@ -18,8 +18,6 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
-
-#include "tests/support/DialogScript.h"
 
 #include <gtest/gtest.h>
 
@@ -41,9 +39,9 @@ constexpr const char* kScript = R"({"dialogs": {
     {"id": 105, "kind": "PUSHBUTTON", "text": "&Hidden", "rect": [80, 78, 50, 14], "style": ["NOT WS_VISIBLE", "WS_DISABLED"]}
   ]}}})";
 
-class ScriptFixture : public ::testing::Test {
+class ScriptFixture : public DialogScriptTest {
 protected:
-    DialogScript script{kScript};
+    ScriptFixture() : DialogScriptTest(kScript) {}
 };
 
 class TestDialog : public CDialog {

@@ -2,13 +2,11 @@
 #include "platform/CPropertyPage.h"
 #include "platform/CPropertySheet.h"
 #include "platform/DialogControls.h"
-#include "platform/Resources.h"
 
+#include "tests/support/DialogScriptTest.h"
 #include "tests/support/ModalDriver.h"
 
 #include <QAbstractButton>
-
-#include "tests/support/DialogScript.h"
 
 #include <gtest/gtest.h>
 
@@ -54,9 +52,9 @@ protected:
     void DoDataExchange(CDataExchange* pDX) override { DDX_Text(pDX, 100, m_strText); }
 };
 
-class SheetTest : public ::testing::Test {
+class SheetTest : public DialogScriptTest {
 protected:
-    DialogScript script{kScript};
+    SheetTest() : DialogScriptTest(kScript) {}
 
     int Run(Page& a, Page& b) {
         CPropertySheet sheet;

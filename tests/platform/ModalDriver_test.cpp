@@ -7,9 +7,9 @@
 #include "platform/DialogControls.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalLoop.h"
-#include "platform/Resources.h"
 #include "platform/Shell.h"
 
+#include "tests/support/DialogScriptTest.h"
 #include "tests/support/ModalDriver.h"
 #include "tests/support/TempMachine.h"
 
@@ -18,8 +18,6 @@
 #include <chrono>
 #include <functional>
 #include <thread>
-
-#include "tests/support/DialogScript.h"
 
 #include <gtest/gtest.h>
 
@@ -52,9 +50,9 @@ public:
     }
 };
 
-class ModalDriverTest : public ::testing::Test {
+class ModalDriverTest : public DialogScriptTest {
 protected:
-    DialogScript script{kScript};
+    ModalDriverTest() : DialogScriptTest(kScript) {}
     TempMachine machine;
 };
 

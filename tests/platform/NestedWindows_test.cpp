@@ -2,8 +2,8 @@
 // owner, their texts, and where the keyboard focus goes once they close.
 #include "platform/CDialog.h"
 #include "platform/MessageBox.h"
-#include "platform/Resources.h"
 
+#include "tests/support/DialogScriptTest.h"
 #include "tests/support/ModalDriver.h"
 #include "tests/support/Recorders.h"
 
@@ -11,8 +11,6 @@
 #include <QCheckBox>
 #include <QTest>
 #include <QTimer>
-
-#include "tests/support/DialogScript.h"
 
 #include <gtest/gtest.h>
 
@@ -50,9 +48,9 @@ public:
     }
 };
 
-class NestedWindows : public ::testing::Test {
+class NestedWindows : public DialogScriptTest {
 protected:
-    DialogScript script{kScript};
+    NestedWindows() : DialogScriptTest(kScript) {}
 };
 
 TEST_F(NestedWindows, MessageBoxesKeepTheirOwnerOrHaveNone) {

@@ -1,6 +1,7 @@
 #include "tests/support/Recorders.h"
 
 #include "platform/ModalLoop.h"
+#include "tests/support/ModalDriver.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -16,6 +17,17 @@ MessageBoxAnswerer::MessageBoxAnswerer(std::function<void(QMessageBox*)> whileSh
         if (m_whileShown)
             m_whileShown(box);
         box->button(QMessageBox::Ok)->click();
+    });
+    m_poll.start(5);
+}
+
+UnexpectedBoxes::UnexpectedBoxes(const ModalDriver& driver) {
+    QObject::connect(&m_poll, &QTimer::timeout, [this, &driver] {
+        auto* box = qobject_cast<QMessageBox*>(platform::InnermostModalWindow());
+        if (!box || !driver.Idle())
+            return;
+        texts.push_back(box->windowTitle().toStdString() + ": " + box->text().toStdString());
+        box->accept();
     });
     m_poll.start(5);
 }

@@ -10,7 +10,10 @@
 #include <QWidget>
 
 #include <functional>
+#include <string>
 #include <vector>
+
+class ModalDriver;
 
 // Answers every message box shown while it lives, as a person would: reads
 // its title, text and icon and presses OK. A box is taken only from inside
@@ -33,6 +36,20 @@ private:
     QTimer m_poll;
     std::vector<Box> m_boxes;
     std::function<void(QMessageBox*)> m_whileShown;
+};
+
+// Any message box that opens while the driver has nothing left to answer:
+// kept and closed, so a test can say that nothing was shown and never hangs.
+// The driver's own last answer, posted and not yet delivered, is not taken
+// for a surprise.
+class UnexpectedBoxes {
+public:
+    explicit UnexpectedBoxes(const ModalDriver& driver);
+    // "Title: text" of each box, in the order they opened.
+    std::vector<std::string> texts;
+
+private:
+    QTimer m_poll;
 };
 
 // Catches the folder views the program opens, through Qt's URL handler,

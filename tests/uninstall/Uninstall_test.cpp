@@ -7,11 +7,11 @@
 #include "platform/DialogControls.h"
 #include "platform/FileSystem.h"
 #include "platform/LastError.h"
-#include "platform/ModalLoop.h"
 #include "platform/Registry.h"
 #include "platform/Shell.h"
 #include "platform/WinApp.h"
 #include "tests/support/ModalDriver.h"
+#include "tests/support/Recorders.h"
 #include "tests/support/TempMachine.h"
 #include "uninstall/CDeleting.h"
 #include "uninstall/CUninstall.h"
@@ -20,7 +20,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QPointer>
-#include <QTimer>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -64,28 +63,6 @@ protected:
             animationPlaying = player->IsPlaying();
         }
     }
-};
-
-// Any message box that opens while the driver has nothing left to answer:
-// kept and closed, so a test can say that nothing was shown and never hangs.
-// The driver's own last answer, posted and not yet delivered, is not taken
-// for a surprise.
-class UnexpectedBoxes {
-public:
-    explicit UnexpectedBoxes(const ModalDriver& driver) {
-        QObject::connect(&m_poll, &QTimer::timeout, [this, &driver] {
-            auto* box = qobject_cast<QMessageBox*>(platform::InnermostModalWindow());
-            if (!box || !driver.Idle())
-                return;
-            texts.push_back(box->windowTitle().toStdString() + ": " + box->text().toStdString());
-            box->accept();
-        });
-        m_poll.start(5);
-    }
-    std::vector<std::string> texts;
-
-private:
-    QTimer m_poll;
 };
 
 // A fresh machine with a small CD on D: and the application object, as the

@@ -1,7 +1,7 @@
 #pragma once
 
-// Builds BMP data field by field for tests, so each test can state the one
-// field it gets wrong.
+// Builds BMP data field by field, so each picture test can state the one
+// field it gets wrong and the benchmarks can make pictures of any shape.
 
 #include "platform/DibSection.h"
 
@@ -34,6 +34,12 @@ struct BmpBytes {
     static std::vector<std::uint8_t> Rows(const std::vector<std::vector<std::uint8_t>>& rows,
                                           std::size_t stride);
 };
+
+// One row of palette indices as BI_RLE8 (bitCount 8) or BI_RLE4 (bitCount 4)
+// codes, ending with its end-of-line code: repeated runs of three or more
+// as encoded runs, the rest as absolute runs (shorter than three as runs of
+// one), each absolute run padded to a whole word as the format asks.
+std::vector<std::uint8_t> RunLengthRow(const std::vector<std::uint8_t>& indices, int bitCount);
 
 std::uint32_t ReadU32At(const std::vector<std::uint8_t>& bytes, std::size_t offset);
 void WriteU32At(std::vector<std::uint8_t>& bytes, std::size_t offset, std::uint32_t value);

@@ -1,4 +1,4 @@
-#include "BmpBytes.h"
+#include "tests/support/bmp/BmpBytes.h"
 
 namespace {
 
@@ -76,6 +76,57 @@ std::vector<std::uint8_t> BmpBytes::Rows(const std::vector<std::vector<std::uint
         padded.resize(stride, 0);
         out.insert(out.end(), padded.begin(), padded.end());
     }
+    return out;
+}
+
+std::vector<std::uint8_t> RunLengthRow(const std::vector<std::uint8_t>& indices, int bitCount) {
+    const bool nibbles = bitCount == 4;
+    std::vector<std::uint8_t> out;
+    std::size_t x = 0;
+    while (x < indices.size()) {
+        const std::uint8_t v = indices[x];
+        std::size_t run = 1;
+        while (x + run < indices.size() && indices[x + run] == v && run < 255)
+            ++run;
+        if (run >= 3) {
+            // A 4-bit run alternates two nibbles: both are the same index.
+            out.insert(out.end(), {static_cast<std::uint8_t>(run),
+                                   static_cast<std::uint8_t>(nibbles ? v * 17 : v)});
+            x += run;
+            continue;
+        }
+        std::size_t literal = 0;
+        while (x + literal < indices.size() && literal < 255) {
+            const std::size_t at = x + literal;
+            if (at + 2 < indices.size() && indices[at] == indices[at + 1] &&
+                indices[at] == indices[at + 2])
+                break;
+            ++literal;
+        }
+        if (literal < 3) {
+            // Absolute runs start at three: shorter ones are runs of one.
+            for (std::size_t i = 0; i < literal; ++i)
+                out.insert(out.end(), {1, static_cast<std::uint8_t>(nibbles ? indices[x + i] << 4
+                                                                            : indices[x + i])});
+        } else {
+            out.insert(out.end(), {0, static_cast<std::uint8_t>(literal)});
+            std::size_t bytes = literal;
+            if (nibbles) {
+                bytes = (literal + 1) / 2;
+                for (std::size_t b = 0; b < bytes; ++b) {
+                    const int hi = indices[x + 2 * b];
+                    const int lo = 2 * b + 1 < literal ? indices[x + 2 * b + 1] : 0;
+                    out.push_back(static_cast<std::uint8_t>((hi << 4) | lo));
+                }
+            } else {
+                out.insert(out.end(), indices.begin() + x, indices.begin() + x + literal);
+            }
+            if (bytes & 1)
+                out.push_back(0);
+        }
+        x += literal;
+    }
+    out.insert(out.end(), {0, 0});
     return out;
 }
 
