@@ -44,15 +44,20 @@ bool DirectoryReader::Adopt(int fd) {
     return true;
 }
 
-bool DirectoryReader::Open(std::string_view windowsPath) {
-    Close();
+int OpenDirectoryByPath(std::string_view windowsPath) {
     auto resolved = ResolvePath(windowsPath);
     if (!resolved)
-        return false;
+        return -1;
     const int fd = ::open(resolved->host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
-        return win::FailWithErrno(errno == ENOTDIR ? ENOENT : errno, true);
-    return Adopt(fd);
+        win::FailWithErrno(errno == ENOTDIR ? ENOENT : errno, true);
+    return fd;
+}
+
+bool DirectoryReader::Open(std::string_view windowsPath) {
+    Close();
+    const int fd = OpenDirectoryByPath(windowsPath);
+    return fd >= 0 && Adopt(fd);
 }
 
 bool DirectoryReader::OpenSubdirectory(const DirectoryReader& parent, const Entry& entry,

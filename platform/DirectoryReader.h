@@ -51,4 +51,8 @@ private:
     int m_fd = -1;         // the DIR's own descriptor
 };
 
+// Opens a directory by its Windows path, as the path look-up finds it, for
+// reading what it holds: its descriptor, or -1 with the last error set.
+int OpenDirectoryByPath(std::string_view windowsPath);
+
 } // namespace platform

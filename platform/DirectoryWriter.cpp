@@ -72,13 +72,8 @@ bool DirectoryWriter::Adopt(int fd, bool readNames) {
 
 bool DirectoryWriter::Open(std::string_view windowsPath) {
     Close();
-    auto resolved = ResolvePath(windowsPath);
-    if (!resolved)
-        return false;
-    const int fd = ::open(resolved->host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return win::FailWithErrno(errno == ENOTDIR ? ENOENT : errno, true);
-    return Adopt(fd, true);
+    const int fd = OpenDirectoryByPath(windowsPath);
+    return fd >= 0 && Adopt(fd, true);
 }
 
 std::optional<std::string> DirectoryWriter::Find(const std::string& name) const {
