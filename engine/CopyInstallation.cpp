@@ -26,11 +26,10 @@ bool EnsureDirectory(const std::string& path, InstallJournal& journal) {
         return attributes != win::INVALID_FILE_ATTRIBUTES &&
                (attributes & win::FILE_ATTRIBUTE_DIRECTORY);
     };
-    if (FileExists(path) || isDirectory()) {
-        // A copy killed part-way may have left its temporary files here.
-        win::RemoveCopyLeftovers(path);
+    // A copy killed part-way may have left its temporary files in a folder
+    // that is there already; the copy clears them as it opens the folder.
+    if (FileExists(path) || isDirectory())
         return true;
-    }
     // Recorded first, for the same reason as a file: no directory may exist
     // that the record does not name.
     journal.DirectoryMade(path);

@@ -51,19 +51,8 @@ bool InstallJournal::Open() {
     std::error_code ec;
     if (fs::exists(location, ec)) {
         if (auto earlier = InstallRecord::Load()) {
-            // Earlier runs first, so what this run writes again takes its newer stamp.
-            InstallRecord merged = std::move(*earlier);
-            for (const auto& d : m_record.installDirs)
-                merged.AddInstallDir(d);
-            for (const auto& f : m_record.shortcutFolders)
-                merged.AddFolder(f.path, f.made);
-            for (const auto& d : m_record.directories)
-                merged.AddDirectory(d);
-            for (const auto& f : m_record.files)
-                merged.AddFile(f);
-            for (const auto& f : m_record.shortcuts)
-                merged.AddShortcut(f);
-            m_record = std::move(merged);
+            // What this run writes then merges into it, newest stamp last.
+            m_record = std::move(*earlier);
         } else {
             // Damaged within: nothing in it can be trusted, but it is kept
             // for a person to read rather than lost.

@@ -15,7 +15,8 @@
 // small files does not wait for the disk once per file.
 class InstallJournal {
 public:
-    // Keeps the record in memory only, until Open.
+    // Keeps the record in memory only; Open, before the first entry, keeps
+    // it in the machine directory instead.
     InstallJournal() = default;
     ~InstallJournal();
     InstallJournal(const InstallJournal&) = delete;

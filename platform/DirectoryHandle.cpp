@@ -208,8 +208,9 @@ DirectoryHandle::Removal DirectoryHandle::DeleteFileIfUnchanged(std::string_view
         return Removal::Failed;
     }
     if (::unlinkat(m_fd, real->c_str(), 0) != 0) {
-        win::FailWithErrno(errno);
-        return errno == ENOENT ? Removal::Missing : Removal::Failed;
+        const int err = errno;
+        win::FailWithErrno(err);
+        return err == ENOENT ? Removal::Missing : Removal::Failed;
     }
     m_names.erase(FoldCase(*real));
     win::SetLastError(win::ERROR_SUCCESS);
@@ -272,10 +273,8 @@ std::vector<DirectoryHandle::Entry> DirectoryHandle::List() const {
 }
 
 void DirectoryHandle::RemoveCopyLeftovers() const {
-    const size_t prefix = std::strlen(kCopyTemporaryPrefix);
     for (const Entry& e : List())
-        if (!e.directory && !e.link && e.name.size() == prefix + 6 &&
-            e.name.compare(0, prefix, kCopyTemporaryPrefix) == 0)
+        if (!e.directory && !e.link && IsCopyLeftoverName(e.name))
             ::unlinkat(m_fd, e.name.c_str(), 0);
 }
 

@@ -16,11 +16,6 @@ namespace {
 
 constexpr int kDirectoryFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
-bool IsCopyLeftover(const char* name) {
-    static const size_t prefix = std::strlen(kCopyTemporaryPrefix);
-    return std::strncmp(name, kCopyTemporaryPrefix, prefix) == 0 && std::strlen(name) == prefix + 6;
-}
-
 } // namespace
 
 DirectoryWriter::~DirectoryWriter() {
@@ -57,7 +52,7 @@ bool DirectoryWriter::Adopt(int fd, bool readNames) {
     while (dirent* e = ::readdir(dir)) {
         if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0)
             continue;
-        if (IsCopyLeftover(e->d_name)) {
+        if (IsCopyLeftoverName(e->d_name)) {
             struct stat entry {};
             if (::fstatat(fd, e->d_name, &entry, AT_SYMLINK_NOFOLLOW) == 0 &&
                 S_ISREG(entry.st_mode) && ::unlinkat(fd, e->d_name, 0) == 0)

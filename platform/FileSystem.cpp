@@ -1,9 +1,7 @@
 #include "platform/FileSystem.h"
 
-#include "platform/DirectoryHandle.h"
-#include "platform/FileCopy.h"
-
 #include "platform/DriveTable.h"
+#include "platform/FileCopy.h"
 #include "platform/LastError.h"
 #include "platform/LongWork.h"
 #include "platform/MachineDirectory.h"
@@ -312,12 +310,6 @@ BOOL DeleteFile(std::string_view path) {
         return FailWithErrno(errno, true);
     SetLastError(ERROR_SUCCESS);
     return TRUE;
-}
-
-void RemoveCopyLeftovers(std::string_view directory) {
-    platform::DirectoryHandle handle;
-    if (handle.Open(directory) == platform::DirectoryHandle::Opened::Yes)
-        handle.RemoveCopyLeftovers();
 }
 
 BOOL CopyFile(std::string_view source, std::string_view target, BOOL failIfExists,

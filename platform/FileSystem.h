@@ -98,11 +98,6 @@ BOOL CopyFile(std::string_view source, std::string_view target, BOOL failIfExist
               std::optional<DWORD> attributes = std::nullopt,
               const std::function<void(const FileStamp&)>& aboutToTakeItsName = {});
 
-// Removes the temporary files a copy leaves when its program is killed
-// part-way (they have names of their own, which a walk never lists), from
-// one directory. Nothing else is touched.
-void RemoveCopyLeftovers(std::string_view directory);
-
 DWORD GetFileAttributes(std::string_view path); // INVALID_FILE_ATTRIBUTES on failure
 BOOL SetFileAttributes(std::string_view path, DWORD attributes);
 
@@ -138,6 +133,13 @@ namespace platform {
 // The beginning of a copy's temporary name: a dot, so no directory walk sees
 // it; six random characters follow.
 inline constexpr const char* kCopyTemporaryPrefix = ".~copy-";
+
+// Whether a name is one a copy gives its temporary file: what a copy killed
+// part-way leaves behind, and nothing else.
+inline bool IsCopyLeftoverName(std::string_view name) {
+    const std::string_view prefix = kCopyTemporaryPrefix;
+    return name.size() == prefix.size() + 6 && name.substr(0, prefix.size()) == prefix;
+}
 
 // For tests: the host path GetModuleFileName reports (empty: the real one).
 void OverrideModuleFileName(const std::filesystem::path& hostPath);

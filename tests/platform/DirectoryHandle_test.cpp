@@ -119,7 +119,9 @@ TEST(DirectoryHandleTest, OnlyTheCopysOwnTemporaryFilesAreLeftoversToRemove) {
     for (const char* name :
          {".~copy-a1B2c3", ".~copy-short", ".~copy-toolong1", "keep.txt", ".hidden"})
         WriteFile(dir / name, 1);
-    win::RemoveCopyLeftovers("C:\\Inst");
+    DirectoryHandle handle;
+    ASSERT_EQ(handle.Open("C:\\Inst"), Opened::Yes);
+    handle.RemoveCopyLeftovers();
     std::set<std::string> left;
     for (auto& e : fs::directory_iterator(dir))
         left.insert(e.path().filename().string());
