@@ -96,8 +96,9 @@ std::string TemporaryName() {
     return name;
 }
 
-// Opens a new file of a temporary name in the directory.
-int OpenTemporary(int dirFd, std::string& name, mode_t mode) {
+// Opens a new file of a temporary name in the directory, readable by its
+// owner only until the copy is complete and given its mode.
+int OpenTemporary(int dirFd, std::string& name) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         name = TemporaryName();
         const int fd = ::openat(dirFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
@@ -164,7 +165,7 @@ int WriteCopy(int in, const struct stat& source, int dirFd, dev_t dirDevice,
     int out = replacing ? -1 : OpenUnnamed(dirFd, dirDevice, mode);
     const bool unnamed = out >= 0;
     if (!unnamed)
-        out = OpenTemporary(dirFd, temporary, mode);
+        out = OpenTemporary(dirFd, temporary);
     if (out < 0)
         return errno;
 

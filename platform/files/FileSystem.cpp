@@ -80,7 +80,7 @@ DWORD StoredAttributes(const char* hostPath, bool isDirectory) {
     char buffer[32] = {};
     ssize_t n = ::getxattr(hostPath, kAttributeStore, buffer, sizeof buffer - 1);
     if (n <= 0)
-        return isDirectory ? 0 : FILE_ATTRIBUTE_ARCHIVE;
+        return isDirectory ? DWORD{0} : DWORD{FILE_ATTRIBUTE_ARCHIVE};
     buffer[n] = '\0';
     unsigned long value = std::strtoul(buffer, nullptr, 0);
     return static_cast<DWORD>(value) & kStoredAttributes;
