@@ -29,7 +29,7 @@ protected:
 
 } // namespace platform
 
-// A device context on a frame window's client area: drawing goes into the
+// A device context on a window's client surface: drawing goes into the
 // window's client pixels through a QPainter in client coordinates.
 class CDC {
 public:
