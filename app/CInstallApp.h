@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/WinApp.h"
+#include "platform/ui/WinApp.h"
 
 // The application object: "Velmora Install", with its settings under the
 // registry key "Drevik". Starting it creates the main window, centred and

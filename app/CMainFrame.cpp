@@ -3,10 +3,10 @@
 #include "app/InstallCommand.h"
 #include "directx/DirectXCommands.h"
 #include "image/COstrelDib.h"
-#include "platform/DeviceContext.h"
-#include "platform/MessageBox.h"
-#include "platform/Shell.h"
-#include "platform/WaitCursor.h"
+#include "platform/ui/DeviceContext.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/Shell.h"
+#include "platform/ui/WaitCursor.h"
 #include "uninstall/UninstallCommand.h"
 
 int CMainFrame::s_nPaintCount = 0;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "image/COstrelImageBmp.h"
-#include "platform/FrameWnd.h"
+#include "platform/ui/FrameWnd.h"
 
 // The program's only window: 640 x 480 without a caption, its whole client
 // area a picture. It shows the splash first; two seconds after its first

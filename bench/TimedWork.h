@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/WinMessages.h"
+#include "platform/ui/WinMessages.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -5,7 +5,7 @@
 
 #include "image/COstrelDib.h"
 #include "image/COstrelImageBmp.h"
-#include "platform/File.h"
+#include "platform/files/File.h"
 
 #include <QByteArray>
 #include <QImage>

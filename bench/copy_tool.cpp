@@ -1,7 +1,7 @@
 // Copies one file the way the installer does: copy_tool WINDOWS-SOURCE WINDOWS-TARGET
 #include "engine/FileSystemHelpers.h"
-#include "platform/FileSystem.h"
-#include "platform/LastError.h"
+#include "platform/base/LastError.h"
+#include "platform/files/FileSystem.h"
 
 #include <cstdio>
 

@@ -13,9 +13,9 @@
 #include "engine/CopyInstallation.h"
 #include "engine/FileSystemHelpers.h"
 #include "engine/InstallJournal.h"
-#include "platform/FileCopy.h"
-#include "platform/FileSystem.h"
-#include "platform/LastError.h"
+#include "platform/base/LastError.h"
+#include "platform/files/FileCopy.h"
+#include "platform/files/FileSystem.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -16,7 +16,7 @@
 // X server.
 #include "app/CInstallApp.h"
 #include "app/CMainFrame.h"
-#include "platform/WinApp.h"
+#include "platform/ui/WinApp.h"
 
 #include <QApplication>
 #include <QPainter>

@@ -5,9 +5,9 @@
 // processor time is the registry's own cost. Give a folder on tmpfs
 // (/dev/shm) to see the wall time without the disk.
 // usage: registry_tool [WRITES] [FOLDER]   (a fresh machine directory in FOLDER, default /tmp)
-#include "platform/MachineDirectory.h"
-#include "platform/Registry.h"
-#include "platform/WinApp.h"
+#include "platform/base/MachineDirectory.h"
+#include "platform/registry/Registry.h"
+#include "platform/ui/WinApp.h"
 
 #include <QElapsedTimer>
 

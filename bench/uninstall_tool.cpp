@@ -12,9 +12,9 @@
 #include "engine/CopyInstallation.h"
 #include "engine/InstallJournal.h"
 #include "engine/Shortcuts.h"
-#include "platform/LastError.h"
-#include "platform/Shell.h"
-#include "platform/WinApp.h"
+#include "platform/base/LastError.h"
+#include "platform/ui/Shell.h"
+#include "platform/ui/WinApp.h"
 #include "uninstall/CDeleting.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 // Reads the FileVersion of each file the way the DirectX detection does:
 // version_tool HOST-PATH...  (each read through its Windows path on Z:)
 #include "directx/DirectXVersion.h"
-#include "platform/WindowsPath.h"
+#include "platform/files/WindowsPath.h"
 
 #include <cstdio>
 #include <filesystem>

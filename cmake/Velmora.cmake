@@ -1,17 +1,41 @@
-# One library per product folder, made from every source in the folder, so a
-# new file needs no edit here.
+# Makes <folder> (a path from the source root) includable as "<folder>/X.h"
+# by the target and by whatever links it, and by nothing else. Each target
+# gets an include root of its own that holds only a link to its folder, so a
+# header of a library the target does not link cannot be found: a lower
+# library that reaches for a higher one's header does not build.
+function(velmora_include_root target folder)
+    set(root ${CMAKE_BINARY_DIR}/include/${target})
+    get_filename_component(parent ${root}/${folder} DIRECTORY)
+    file(MAKE_DIRECTORY ${parent})
+    file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${folder} ${root}/${folder} SYMBOLIC)
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "INTERFACE_LIBRARY")
+        target_include_directories(${target} INTERFACE ${root})
+    elseif(type STREQUAL "EXECUTABLE" OR type STREQUAL "MODULE_LIBRARY")
+        target_include_directories(${target} PRIVATE ${root})
+    else()
+        target_include_directories(${target} PUBLIC ${root})
+    endif()
+endfunction()
+
+# One library per folder, made from every source in the folder, so a new
+# file needs no edit here. DEPS names every library the folder's code uses
+# directly; ALIAS gives it a name with "::", which CMake checks is a target
+# wherever it is linked.
 function(velmora_library name)
-    # GUI: the program opens windows; the test script runs such programs
-    # again under load (ctest -L gui).
-    cmake_parse_arguments(ARG "GUI" "" "DEPS" ${ARGN})
-    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
-    list(FILTER sources INCLUDE REGEX "\\.cpp$")
+    cmake_parse_arguments(ARG "" "ALIAS" "DEPS" ${ARGN})
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     if(sources)
         add_library(${name} STATIC ${sources})
         target_link_libraries(${name} PUBLIC ${ARG_DEPS})
     else()
         add_library(${name} INTERFACE)
         target_link_libraries(${name} INTERFACE ${ARG_DEPS})
+    endif()
+    file(RELATIVE_PATH folder ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+    velmora_include_root(${name} ${folder})
+    if(ARG_ALIAS)
+        add_library(${ARG_ALIAS} ALIAS ${name})
     endif()
 endfunction()
 
@@ -27,6 +51,8 @@ function(velmora_test_folder name)
     endif()
     add_executable(${name}_tests ${sources})
     target_link_libraries(${name}_tests PRIVATE ${ARG_DEPS} test_support GTest::gmock)
+    file(RELATIVE_PATH folder ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+    velmora_include_root(${name}_tests ${folder})
     set(labels LABELS none)
     if(ARG_GUI)
         set(labels LABELS gui)

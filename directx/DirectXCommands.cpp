@@ -2,10 +2,10 @@
 
 #include "directx/DirectXVersion.h"
 #include "engine/FileSystemHelpers.h"
-#include "platform/DirectXSetupLibrary.h"
-#include "platform/DynamicLibrary.h"
-#include "platform/MessageBox.h"
-#include "platform/Shell.h"
+#include "platform/files/DirectXSetupLibrary.h"
+#include "platform/files/DynamicLibrary.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/Shell.h"
 
 #include <array>
 #include <cstring>

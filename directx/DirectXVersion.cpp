@@ -1,8 +1,8 @@
 #include "directx/DirectXVersion.h"
 
 #include "engine/FileSystemHelpers.h"
-#include "platform/FileSystem.h"
-#include "platform/VersionInfo.h"
+#include "platform/files/FileSystem.h"
+#include "platform/formats/VersionInfo.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,8 +1,8 @@
 #include "engine/AppWizard.h"
 
 #include "engine/FileSystemHelpers.h"
-#include "platform/FileSystem.h"
-#include "platform/Registry.h"
+#include "platform/files/FileSystem.h"
+#include "platform/registry/Registry.h"
 
 namespace {
 // The value is read into a buffer of this size, a text's terminator included.

@@ -2,8 +2,8 @@
 
 #include "engine/CopyInstallation.h"
 #include "engine/FileSystemHelpers.h"
-#include "platform/LongWork.h"
-#include "platform/WaitCursor.h"
+#include "platform/files/LongWork.h"
+#include "platform/ui/WaitCursor.h"
 
 CCopying::CCopying(QWidget* parent) : CDialog(IDD, parent) {}
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "engine/InstallJournal.h"
-#include "platform/AnimateCtrl.h"
-#include "platform/CDialog.h"
-#include "platform/ProgressCtrl.h"
+#include "platform/ui/AnimateCtrl.h"
+#include "platform/ui/CDialog.h"
+#include "platform/ui/ProgressCtrl.h"
 
 #include <string>
 

@@ -2,8 +2,8 @@
 
 #include "engine/FileSystemHelpers.h"
 #include "engine/Shortcuts.h"
-#include "platform/LongWork.h"
-#include "platform/WaitCursor.h"
+#include "platform/files/LongWork.h"
+#include "platform/ui/WaitCursor.h"
 
 CUpdatingShortcuts::CUpdatingShortcuts(QWidget* parent) : CDialog(IDD, parent) {}
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "engine/InstallJournal.h"
-#include "platform/CDialog.h"
-#include "platform/ProgressCtrl.h"
+#include "platform/ui/CDialog.h"
+#include "platform/ui/ProgressCtrl.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 #include "engine/DirectoryWalk.h"
 
-#include "platform/LastError.h"
+#include "platform/base/LastError.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #include "engine/FileSystemHelpers.h"
 
 #include "engine/DirectoryWalk.h"
-#include "platform/FileSystem.h"
-#include "platform/LastError.h"
-#include "platform/MessageBox.h"
-#include "platform/WindowsPath.h"
+#include "platform/base/LastError.h"
+#include "platform/files/FileSystem.h"
+#include "platform/files/WindowsPath.h"
+#include "platform/ui/MessageBox.h"
 
 std::string GetModulePath() {
     return win::GetModuleFileName();

@@ -1,6 +1,6 @@
 #include "engine/InstallJournal.h"
 
-#include "platform/AtomicFile.h"
+#include "platform/base/AtomicFile.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/InstallRecord.h"
-#include "platform/FileSystem.h"
+#include "platform/files/FileSystem.h"
 
 #include <chrono>
 #include <string>

@@ -1,8 +1,8 @@
 #include "engine/InstallRecord.h"
 
-#include "platform/AtomicFile.h"
-#include "platform/MachineDirectory.h"
-#include "platform/WindowsPath.h"
+#include "platform/base/AtomicFile.h"
+#include "platform/base/MachineDirectory.h"
+#include "platform/files/WindowsPath.h"
 
 #include <algorithm>
 #include <cerrno>

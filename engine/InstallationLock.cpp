@@ -1,6 +1,6 @@
 #include "engine/InstallationLock.h"
 
-#include "platform/MachineDirectory.h"
+#include "platform/base/MachineDirectory.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

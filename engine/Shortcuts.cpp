@@ -2,10 +2,10 @@
 
 #include "engine/DirectoryWalk.h"
 #include "engine/FileSystemHelpers.h"
-#include "platform/FileSystem.h"
-#include "platform/LastError.h"
-#include "platform/LongWork.h"
-#include "platform/WindowsPath.h"
+#include "platform/base/LastError.h"
+#include "platform/files/FileSystem.h"
+#include "platform/files/LongWork.h"
+#include "platform/files/WindowsPath.h"
 
 namespace {
 

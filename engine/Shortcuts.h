@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/InstallJournal.h"
-#include "platform/ShellLink.h"
+#include "platform/formats/ShellLink.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,6 +1,6 @@
 // The AVI reader and the frame decoder on any bytes: nothing read or written
 // out of bounds, whatever the chunks claim.
-#include "platform/AviReader.h"
+#include "platform/formats/AviReader.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -4,8 +4,8 @@
 
 #include "image/COstrelDib.h"
 #include "image/COstrelImageBmp.h"
-#include "platform/Display.h"
-#include "platform/File.h"
+#include "platform/files/File.h"
+#include "platform/ui/Display.h"
 
 #include <QGuiApplication>
 #include <QImage>

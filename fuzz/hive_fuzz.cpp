@@ -1,7 +1,7 @@
 // The registry hive's text on any bytes: nothing read out of bounds, no key
 // deeper than the limit, and whatever parses is written back as a text that
 // parses to the same hive.
-#include "platform/RegistryHive.h"
+#include "platform/registry/RegistryHive.h"
 
 #include <cstddef>
 #include <cstdint>

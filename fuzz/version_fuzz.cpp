@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the version resource reader, both as a whole PE
 // image and as a bare version information block, and walks the lookups the
 // program makes.
-#include "platform/VersionInfo.h"
+#include "platform/formats/VersionInfo.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "platform/DibSection.h"
-#include "platform/Object.h"
-#include "platform/Palette.h"
-#include "platform/WinTypes.h"
+#include "platform/base/Object.h"
+#include "platform/base/WinTypes.h"
+#include "platform/ui/DibSection.h"
+#include "platform/ui/Palette.h"
 
 #include <cstdint>
 #include <string>

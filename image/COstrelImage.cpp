@@ -1,7 +1,7 @@
 #include "image/COstrelImage.h"
 
 #include "image/COstrelDib.h"
-#include "platform/RunLength.h"
+#include "platform/formats/RunLength.h"
 
 IMPLEMENT_DYNAMIC(COstrelImage, CObject)
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/Object.h"
-#include "platform/WinTypes.h"
+#include "platform/base/Object.h"
+#include "platform/base/WinTypes.h"
 
 #include <cstdint>
 #include <list>

@@ -1,10 +1,10 @@
 #include "image/COstrelImageBmp.h"
 
 #include "image/COstrelDib.h"
-#include "platform/ByteReader.h"
-#include "platform/File.h"
-#include "platform/IntResource.h"
-#include "platform/Resources.h"
+#include "platform/base/ByteReader.h"
+#include "platform/files/File.h"
+#include "platform/formats/IntResource.h"
+#include "platform/formats/Resources.h"
 
 #include <array>
 #include <cstdarg>

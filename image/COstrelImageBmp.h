@@ -1,7 +1,7 @@
 #pragma once
 
 #include "image/COstrelImage.h"
-#include "platform/DibSection.h"
+#include "platform/ui/DibSection.h"
 
 class CFile;
 

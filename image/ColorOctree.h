@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/Palette.h"
-#include "platform/WinTypes.h"
+#include "platform/base/WinTypes.h"
+#include "platform/ui/Palette.h"
 
 #include <array>
 #include <cstdint>

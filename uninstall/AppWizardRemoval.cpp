@@ -1,8 +1,8 @@
 #include "uninstall/AppWizardRemoval.h"
 
 #include "engine/AppWizard.h"
-#include "platform/FileSystem.h"
-#include "platform/Registry.h"
+#include "platform/files/FileSystem.h"
+#include "platform/registry/Registry.h"
 
 bool HasDevStudio() {
     win::HKEY key;

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/AnimateCtrl.h"
-#include "platform/CDialog.h"
-#include "platform/ProgressCtrl.h"
+#include "platform/ui/AnimateCtrl.h"
+#include "platform/ui/CDialog.h"
+#include "platform/ui/ProgressCtrl.h"
 #include "uninstall/RecordedRemoval.h"
 
 #include <optional>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/CDialog.h"
+#include "platform/ui/CDialog.h"
 
 // The "Uninstall?" confirmation. DoModal returns IDOK for "&Yes" and
 // IDCANCEL for "&No", Esc or the close box; after IDOK m_bAppWizard says

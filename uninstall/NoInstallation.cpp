@@ -1,7 +1,7 @@
 #include "uninstall/NoInstallation.h"
 
-#include "platform/MessageBox.h"
-#include "platform/Registry.h"
+#include "platform/registry/Registry.h"
+#include "platform/ui/MessageBox.h"
 
 void ShowNoInstallation(QWidget* owner, DWORD readResult) {
     win::MessageBox(owner,

@@ -1,10 +1,10 @@
 #include "uninstall/RecordedRemoval.h"
 
-#include "platform/DirectoryHandle.h"
-#include "platform/FileSystem.h"
-#include "platform/LastError.h"
-#include "platform/Shell.h"
-#include "platform/WindowsPath.h"
+#include "platform/base/LastError.h"
+#include "platform/files/DirectoryHandle.h"
+#include "platform/files/FileSystem.h"
+#include "platform/files/WindowsPath.h"
+#include "platform/ui/Shell.h"
 
 #include <algorithm>
 #include <unordered_set>

@@ -1,6 +1,6 @@
 #include "uninstall/SettingsRemoval.h"
 
-#include "platform/Registry.h"
+#include "platform/registry/Registry.h"
 
 namespace {
 constexpr const char* kSection = "Locations";

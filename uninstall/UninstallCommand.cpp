@@ -1,9 +1,9 @@
 #include "uninstall/UninstallCommand.h"
 
 #include "engine/InstallationLock.h"
-#include "platform/LastError.h"
-#include "platform/MessageBox.h"
-#include "platform/WinApp.h"
+#include "platform/base/LastError.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/WinApp.h"
 #include "uninstall/CDeleting.h"
 #include "uninstall/CUninstall.h"
 #include "uninstall/NoInstallation.h"

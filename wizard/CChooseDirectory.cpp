@@ -1,6 +1,6 @@
 #include "wizard/CChooseDirectory.h"
 
-#include "platform/MessageBox.h"
+#include "platform/ui/MessageBox.h"
 #include "wizard/CFindDirectory.h"
 
 CChooseDirectory::CChooseDirectory(QWidget* parent) : CDialog(137, parent) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/CDialog.h"
+#include "platform/ui/CDialog.h"
 
 #include <string>
 

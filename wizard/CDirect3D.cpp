@@ -1,6 +1,6 @@
 #include "wizard/CDirect3D.h"
 
-#include "platform/CPropertySheet.h"
+#include "platform/ui/CPropertySheet.h"
 #include "wizard/WizardSheet.h"
 
 CDirect3D::CDirect3D() : CPropertyPage(139) {}

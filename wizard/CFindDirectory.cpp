@@ -1,9 +1,9 @@
 #include "wizard/CFindDirectory.h"
 
-#include "platform/FileSystem.h"
-#include "platform/MessageBox.h"
-#include "platform/WaitCursor.h"
-#include "platform/WindowsPath.h"
+#include "platform/files/FileSystem.h"
+#include "platform/files/WindowsPath.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/WaitCursor.h"
 
 namespace {
 

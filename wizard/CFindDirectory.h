@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/CDialog.h"
-#include "platform/CImageList.h"
-#include "platform/CTreeCtrl.h"
+#include "platform/ui/CDialog.h"
+#include "platform/ui/CImageList.h"
+#include "platform/ui/CTreeCtrl.h"
 
 #include <string>
 

@@ -1,8 +1,8 @@
 #include "wizard/CLocation.h"
 
 #include "engine/FileSystemHelpers.h"
-#include "platform/CPropertySheet.h"
-#include "platform/MessageBox.h"
+#include "platform/ui/CPropertySheet.h"
+#include "platform/ui/MessageBox.h"
 #include "wizard/CChooseDirectory.h"
 #include "wizard/FormatWithCommas.h"
 #include "wizard/WizardSheet.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/CPropertyPage.h"
+#include "platform/ui/CPropertyPage.h"
 
 #include <cstdint>
 #include <string>

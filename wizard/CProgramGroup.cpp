@@ -1,7 +1,7 @@
 #include "wizard/CProgramGroup.h"
 
-#include "platform/CPropertySheet.h"
-#include "platform/Shell.h"
+#include "platform/ui/CPropertySheet.h"
+#include "platform/ui/Shell.h"
 #include "wizard/WizardSheet.h"
 
 std::string GetProgramsFolder() {

@@ -1,7 +1,7 @@
 // The main window's pictures as the resources hold them: the format the
 // window reads, one colour table for the main picture and its columns, and
 // each lit button inside its hot rectangle.
-#include "platform/Resources.h"
+#include "platform/formats/Resources.h"
 
 #include <QImage>
 

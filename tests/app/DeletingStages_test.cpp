@@ -1,10 +1,10 @@
 // The removal's failure messages, after an installation made as a person
 // makes it: the Install command with its defaults, then Uninstall.
 #include "app/InstallCommand.h"
-#include "platform/CPropertySheet.h"
-#include "platform/FileSystem.h"
-#include "platform/LastError.h"
-#include "platform/WinApp.h"
+#include "platform/base/LastError.h"
+#include "platform/files/FileSystem.h"
+#include "platform/ui/CPropertySheet.h"
+#include "platform/ui/WinApp.h"
 #include "tests/support/ModalDriver.h"
 #include "tests/support/TempMachine.h"
 #include "uninstall/UninstallCommand.h"

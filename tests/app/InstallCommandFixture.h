@@ -3,8 +3,8 @@
 // The Install command's tests and the tests of what it records share this:
 // a fresh machine with the real sample CD as drive D: and the program
 // started from it, and the application object as start-up leaves it.
-#include "platform/FileSystem.h"
-#include "platform/WinApp.h"
+#include "platform/files/FileSystem.h"
+#include "platform/ui/WinApp.h"
 #include "tests/support/TempMachine.h"
 
 #include <gtest/gtest.h>

@@ -2,9 +2,9 @@
 // CD, answered as a person would.
 #include "app/InstallCommand.h"
 #include "engine/InstallRecord.h"
-#include "platform/CPropertySheet.h"
-#include "platform/FileSystem.h"
-#include "platform/WinApp.h"
+#include "platform/files/FileSystem.h"
+#include "platform/ui/CPropertySheet.h"
+#include "platform/ui/WinApp.h"
 #include "tests/app/InstallCommandFixture.h"
 #include "tests/support/ModalDriver.h"
 #include "tests/support/TempMachine.h"

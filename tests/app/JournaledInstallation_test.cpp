@@ -4,7 +4,7 @@
 #include "app/InstallCommand.h"
 #include "engine/InstallRecord.h"
 #include "engine/InstallationLock.h"
-#include "platform/CPropertySheet.h"
+#include "platform/ui/CPropertySheet.h"
 #include "tests/app/InstallCommandFixture.h"
 #include "tests/support/ModalDriver.h"
 #include "tests/support/Recorders.h"

@@ -1,6 +1,6 @@
 #include "directx/DirectXCommands.h"
 #include "directx/DirectXVersion.h"
-#include "platform/FileSystem.h"
+#include "platform/files/FileSystem.h"
 #include "tests/support/Recorders.h"
 #include "tests/support/TempMachine.h"
 

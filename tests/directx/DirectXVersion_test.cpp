@@ -1,6 +1,6 @@
 #include "directx/DirectXVersion.h"
-#include "platform/VersionInfo.h"
-#include "platform/WindowsPath.h"
+#include "platform/files/WindowsPath.h"
+#include "platform/formats/VersionInfo.h"
 #include "tests/support/TempMachine.h"
 
 #include <QJsonDocument>

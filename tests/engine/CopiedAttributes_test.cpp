@@ -1,7 +1,7 @@
 // Files copied from the disc arrive with the archive attribute alone,
 // whatever the disc's file carried.
 #include "engine/CCopying.h"
-#include "platform/FileSystem.h"
+#include "platform/files/FileSystem.h"
 #include "tests/support/TempMachine.h"
 
 #include <gtest/gtest.h>

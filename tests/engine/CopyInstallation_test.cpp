@@ -1,7 +1,7 @@
 #include "engine/CopyInstallation.h"
 #include "engine/FileSystemHelpers.h"
-#include "platform/FileSystem.h"
-#include "platform/LastError.h"
+#include "platform/base/LastError.h"
+#include "platform/files/FileSystem.h"
 #include "tests/support/SmallDrive.h"
 #include "tests/support/TempMachine.h"
 

@@ -1,7 +1,7 @@
 #include "engine/DirectoryWalk.h"
 #include "engine/FileSystemHelpers.h"
-#include "platform/FileSystem.h"
-#include "platform/LastError.h"
+#include "platform/base/LastError.h"
+#include "platform/files/FileSystem.h"
 #include "tests/support/Recorders.h"
 #include "tests/support/TempMachine.h"
 

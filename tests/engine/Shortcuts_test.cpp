@@ -1,9 +1,9 @@
 #include "engine/AppWizard.h"
 #include "engine/Shortcuts.h"
-#include "platform/FileSystem.h"
-#include "platform/LastError.h"
-#include "platform/MachineDirectory.h"
-#include "platform/Registry.h"
+#include "platform/base/LastError.h"
+#include "platform/base/MachineDirectory.h"
+#include "platform/files/FileSystem.h"
+#include "platform/registry/Registry.h"
 #include "tests/support/LnkInfo.h"
 #include "tests/support/Recorders.h"
 

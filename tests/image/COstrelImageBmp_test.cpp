@@ -1,8 +1,8 @@
 #include "image/COstrelDib.h"
 #include "image/COstrelImageBmp.h"
-#include "platform/Display.h"
-#include "platform/File.h"
-#include "platform/Resources.h"
+#include "platform/files/File.h"
+#include "platform/formats/Resources.h"
+#include "platform/ui/Display.h"
 #include "tests/support/TempMachine.h"
 #include "tests/support/bmp/BmpBytes.h"
 

@@ -4,7 +4,7 @@
 
 #include "image/COstrelDib.h"
 #include "image/COstrelImageBmp.h"
-#include "platform/File.h"
+#include "platform/files/File.h"
 #include "tests/support/bmp/BmpBytes.h"
 
 #include <QFile>

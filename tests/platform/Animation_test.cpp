@@ -1,6 +1,6 @@
-#include "platform/Animation.h"
-#include "platform/LongWork.h"
-#include "platform/Resources.h"
+#include "platform/files/LongWork.h"
+#include "platform/formats/Resources.h"
+#include "platform/ui/Animation.h"
 #include "tests/support/TempMachine.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "platform/AviReader.h"
+#include "platform/formats/AviReader.h"
 #include "tests/platform/AviBuilder.h"
 #include "tests/support/TempMachine.h"
 

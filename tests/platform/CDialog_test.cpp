@@ -1,9 +1,9 @@
 // The dialog framework driven through real widgets: templates, DDX, the
 // modal loop, timers and the event pump.
-#include "platform/CDialog.h"
-#include "platform/DialogControls.h"
-#include "platform/EventPump.h"
-#include "platform/MessageBox.h"
+#include "platform/files/EventPump.h"
+#include "platform/ui/CDialog.h"
+#include "platform/ui/DialogControls.h"
+#include "platform/ui/MessageBox.h"
 
 #include "tests/support/DialogScriptTest.h"
 #include "tests/support/ModalDriver.h"

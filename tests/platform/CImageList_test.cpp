@@ -1,6 +1,6 @@
 // The tree pictures: bitmap 148 cut into seven 16 x 15 pictures with magenta
 // transparent and every other colour kept.
-#include "platform/CImageList.h"
+#include "platform/ui/CImageList.h"
 
 #include <QImage>
 

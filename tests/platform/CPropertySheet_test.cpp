@@ -1,7 +1,7 @@
 // The wizard sheet's navigation rules, with pages of a script of our own.
-#include "platform/CPropertyPage.h"
-#include "platform/CPropertySheet.h"
-#include "platform/DialogControls.h"
+#include "platform/ui/CPropertyPage.h"
+#include "platform/ui/CPropertySheet.h"
+#include "platform/ui/DialogControls.h"
 
 #include "tests/support/DialogScriptTest.h"
 #include "tests/support/ModalDriver.h"

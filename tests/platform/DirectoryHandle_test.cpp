@@ -1,8 +1,8 @@
 // Removal relative to a directory opened without following links, and the
 // path look-up's memory of directories that were swapped for links since.
-#include "platform/DirectoryHandle.h"
-#include "platform/LastError.h"
-#include "platform/WindowsPath.h"
+#include "platform/base/LastError.h"
+#include "platform/files/DirectoryHandle.h"
+#include "platform/files/WindowsPath.h"
 #include "tests/support/TempMachine.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "platform/DriveTable.h"
-#include "platform/MachineDirectory.h"
+#include "platform/base/MachineDirectory.h"
+#include "platform/files/DriveTable.h"
 #include "tests/support/TempMachine.h"
 
 #include <gtest/gtest.h>

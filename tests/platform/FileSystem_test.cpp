@@ -1,6 +1,6 @@
-#include "platform/FileCopy.h"
-#include "platform/FileSystem.h"
-#include "platform/LastError.h"
+#include "platform/base/LastError.h"
+#include "platform/files/FileCopy.h"
+#include "platform/files/FileSystem.h"
 #include "tests/support/TempMachine.h"
 
 #include <fcntl.h>

@@ -1,6 +1,6 @@
 // A folder view on a desktop without a file manager: our own window.
-#include "platform/FolderWindow.h"
-#include "platform/Shell.h"
+#include "platform/ui/FolderWindow.h"
+#include "platform/ui/Shell.h"
 
 #include "tests/support/Recorders.h"
 #include "tests/support/TempMachine.h"

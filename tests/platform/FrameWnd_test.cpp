@@ -1,9 +1,9 @@
-#include "platform/DeviceContext.h"
-#include "platform/FrameWnd.h"
-#include "platform/WinApp.h"
+#include "platform/ui/DeviceContext.h"
+#include "platform/ui/FrameWnd.h"
+#include "platform/ui/WinApp.h"
 
-#include <QApplication>
 #include "tests/support/WaitUntil.h"
+#include <QApplication>
 
 #include <QGuiApplication>
 #include <QPointer>

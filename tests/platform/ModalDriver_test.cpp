@@ -1,13 +1,13 @@
 // The test driver against the modal windows of the framework: it answers a
 // window only once the window opened before it has returned to its caller,
 // even when one of its own polls runs late, as it does on a loaded machine.
-#include "platform/CDialog.h"
-#include "platform/CPropertyPage.h"
-#include "platform/CPropertySheet.h"
-#include "platform/DialogControls.h"
-#include "platform/MessageBox.h"
-#include "platform/ModalLoop.h"
-#include "platform/Shell.h"
+#include "platform/ui/CDialog.h"
+#include "platform/ui/CPropertyPage.h"
+#include "platform/ui/CPropertySheet.h"
+#include "platform/ui/DialogControls.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/ModalLoop.h"
+#include "platform/ui/Shell.h"
 
 #include "tests/support/DialogScriptTest.h"
 #include "tests/support/ModalDriver.h"

@@ -1,7 +1,7 @@
 // Windows opened over a running dialog: message boxes with and without an
 // owner, their texts, and where the keyboard focus goes once they close.
-#include "platform/CDialog.h"
-#include "platform/MessageBox.h"
+#include "platform/ui/CDialog.h"
+#include "platform/ui/MessageBox.h"
 
 #include "tests/support/DialogScriptTest.h"
 #include "tests/support/ModalDriver.h"

@@ -1,5 +1,5 @@
-#include "platform/LastError.h"
-#include "platform/WindowsPath.h"
+#include "platform/base/LastError.h"
+#include "platform/files/WindowsPath.h"
 #include "tests/support/TempMachine.h"
 
 #include <gtest/gtest.h>

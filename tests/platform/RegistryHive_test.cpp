@@ -1,10 +1,10 @@
-#include "platform/AtomicFile.h"
-#include "platform/HiveLock.h"
-#include "platform/LastError.h"
-#include "platform/MachineDirectory.h"
-#include "platform/Registry.h"
-#include "platform/RegistryHive.h"
-#include "platform/WinApp.h"
+#include "platform/base/AtomicFile.h"
+#include "platform/base/HiveLock.h"
+#include "platform/base/LastError.h"
+#include "platform/base/MachineDirectory.h"
+#include "platform/registry/Registry.h"
+#include "platform/registry/RegistryHive.h"
+#include "platform/ui/WinApp.h"
 #include "tests/support/TempMachine.h"
 
 #include <fstream>

@@ -1,7 +1,7 @@
-#include "platform/MachineDirectory.h"
-#include "platform/Registry.h"
-#include "platform/RegistryHive.h"
-#include "platform/WinApp.h"
+#include "platform/base/MachineDirectory.h"
+#include "platform/registry/Registry.h"
+#include "platform/registry/RegistryHive.h"
+#include "platform/ui/WinApp.h"
 #include "tests/support/TempMachine.h"
 
 #include <atomic>

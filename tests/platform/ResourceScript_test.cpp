@@ -1,7 +1,7 @@
 // The program's dialog templates as the resource script holds them: every
 // template the program opens is there, with its caption, size and the
 // controls the code addresses by ID.
-#include "platform/DialogTemplate.h"
+#include "platform/formats/DialogTemplate.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "platform/LastError.h"
-#include "platform/Resources.h"
+#include "platform/base/LastError.h"
+#include "platform/formats/Resources.h"
 
 #include <QResource>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "platform/RunLength.h"
+#include "platform/formats/RunLength.h"
 
 #include <gtest/gtest.h>
 

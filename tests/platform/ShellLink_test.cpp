@@ -1,6 +1,6 @@
-#include "platform/FileSystem.h"
-#include "platform/LastError.h"
-#include "platform/ShellLink.h"
+#include "platform/base/LastError.h"
+#include "platform/files/FileSystem.h"
+#include "platform/formats/ShellLink.h"
 #include "tests/support/LnkInfo.h"
 #include "tests/support/TempMachine.h"
 

@@ -1,7 +1,7 @@
-#include "platform/DriveTable.h"
-#include "platform/FileSystem.h"
-#include "platform/LastError.h"
-#include "platform/WindowsPath.h"
+#include "platform/base/LastError.h"
+#include "platform/files/DriveTable.h"
+#include "platform/files/FileSystem.h"
+#include "platform/files/WindowsPath.h"
 #include "tests/support/TempMachine.h"
 
 #include <gtest/gtest.h>

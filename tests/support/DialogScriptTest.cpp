@@ -1,6 +1,6 @@
 #include "tests/support/DialogScriptTest.h"
 
-#include "platform/Resources.h"
+#include "platform/formats/Resources.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,7 +1,7 @@
 #include "ModalDriver.h"
 
-#include "platform/DialogControls.h"
-#include "platform/ModalLoop.h"
+#include "platform/ui/DialogControls.h"
+#include "platform/ui/ModalLoop.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "tests/support/Recorders.h"
 
-#include "platform/ModalLoop.h"
+#include "platform/ui/ModalLoop.h"
 #include "tests/support/ModalDriver.h"
 
 #include <QAbstractButton>

@@ -1,6 +1,6 @@
 #include "tests/support/TempMachine.h"
 
-#include "platform/MachineDirectory.h"
+#include "platform/base/MachineDirectory.h"
 
 #include <cstdlib>
 #include <fstream>

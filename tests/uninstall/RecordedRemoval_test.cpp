@@ -1,5 +1,5 @@
-#include "platform/FileSystem.h"
-#include "platform/LastError.h"
+#include "platform/base/LastError.h"
+#include "platform/files/FileSystem.h"
 #include "tests/support/TempMachine.h"
 #include "uninstall/RecordedRemoval.h"
 

@@ -1,5 +1,5 @@
-#include "platform/MachineDirectory.h"
-#include "platform/WinApp.h"
+#include "platform/base/MachineDirectory.h"
+#include "platform/ui/WinApp.h"
 #include "tests/support/ModalDriver.h"
 #include "tests/support/TempMachine.h"
 #include "uninstall/CDeleting.h"

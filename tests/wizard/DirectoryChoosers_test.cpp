@@ -1,7 +1,7 @@
 // The Choose Directory and Find Directory dialogs over a machine whose
 // drives are temporary folders, answered as a person would.
-#include "platform/CTreeCtrl.h"
-#include "platform/FileSystem.h"
+#include "platform/files/FileSystem.h"
+#include "platform/ui/CTreeCtrl.h"
 #include "tests/support/ModalDriver.h"
 #include "wizard/CChooseDirectory.h"
 #include "wizard/CFindDirectory.h"

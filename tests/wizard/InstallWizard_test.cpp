@@ -1,8 +1,8 @@
 // The two install wizard pages in a real wizard sheet, answered as a person
 // would: the destination page's space check and its directory, the Start
 // Menu folder page's name, Back, Next, Finish and Cancel.
-#include "platform/CPropertySheet.h"
-#include "platform/FileSystem.h"
+#include "platform/files/FileSystem.h"
+#include "platform/ui/CPropertySheet.h"
 #include "tests/support/ModalDriver.h"
 #include "wizard/CDirect3D.h"
 #include "wizard/CLocation.h"

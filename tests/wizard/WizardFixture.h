@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/DialogControls.h"
-#include "platform/FileSystem.h"
+#include "platform/files/FileSystem.h"
+#include "platform/ui/DialogControls.h"
 #include "tests/support/TempMachine.h"
 
 #include <QAbstractButton>

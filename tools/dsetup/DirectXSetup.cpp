@@ -5,9 +5,9 @@
 // from the redistributable folder under the root path into the emulated
 // system directory.
 
-#include "platform/DirectXSetupLibrary.h"
-#include "platform/FileSystem.h"
-#include "platform/LastError.h"
+#include "platform/base/LastError.h"
+#include "platform/files/DirectXSetupLibrary.h"
+#include "platform/files/FileSystem.h"
 
 #include <cstring>
 #include <string>

@@ -3,7 +3,7 @@
 // installation leaves. Usage: install_child CD-DIRECTORY DESTINATION
 #include "engine/CopyInstallation.h"
 #include "engine/InstallJournal.h"
-#include "platform/LastError.h"
+#include "platform/base/LastError.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -3,7 +3,7 @@
 // Builds BMP data field by field, so each picture test can state the one
 // field it gets wrong and the benchmarks can make pictures of any shape.
 
-#include "platform/DibSection.h"
+#include "platform/formats/BitmapHeaders.h"
 
 #include <cstdint>
 #include <string>

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "platform/base/WinTypes.h"
+
+#include <string>
+
+namespace win {
+
+// The calling thread's last error code, as every platform call leaves it.
+DWORD GetLastError();
+void SetLastError(DWORD code);
+
+// Our own plain-English text for an error code, in the shape the system's
+// message table gives it (a sentence ending in a period and a line break).
+std::string FormatMessage(DWORD code);
+
+// Maps an errno value to the Windows code the same failure gives there.
+// `missingIsPath` says whether a missing component was a directory on the
+// way (path not found) rather than the final name (file not found).
+DWORD ErrorFromErrno(int err, bool missingIsPath = false);
+
+// Sets the last error from errno and returns FALSE, for one-line failures.
+BOOL FailWithErrno(int err, bool missingIsPath = false);
+BOOL Fail(DWORD code);
+
+} // namespace win

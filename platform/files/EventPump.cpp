@@ -1,0 +1,12 @@
+#include "platform/files/EventPump.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+
+namespace platform {
+
+void PumpPaintAndTimers() {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+} // namespace platform

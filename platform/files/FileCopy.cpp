@@ -1,0 +1,233 @@
+#include "platform/files/FileCopy.h"
+
+#include "platform/files/LongWork.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <random>
+#include <sys/ioctl.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+std::atomic<bool> g_unnamedAllowed{true};
+
+// File systems (by device) found to refuse unnamed files or shared extents:
+// each is asked once, not once per file.
+struct RefusingDevices {
+    std::vector<dev_t> devices;
+    bool Refuses(dev_t d) const {
+        return std::find(devices.begin(), devices.end(), d) != devices.end();
+    }
+    void Add(dev_t d) {
+        if (!Refuses(d))
+            devices.push_back(d);
+    }
+};
+thread_local RefusingDevices t_noUnnamedFiles;
+thread_local std::vector<std::pair<dev_t, dev_t>> t_noReflink;
+
+// Copies all of `in` to `out`: a shared extent where the file system can
+// (reflink), else the kernel's own copy, else plain reads and writes.
+constexpr std::uint64_t kCopySlice = 16u << 20;
+
+int CopyContents(int in, dev_t inDevice, int out, dev_t outDevice, std::uint64_t size) {
+    if (size == 0)
+        return 0;
+    const std::pair<dev_t, dev_t> devices{inDevice, outDevice};
+    if (std::find(t_noReflink.begin(), t_noReflink.end(), devices) == t_noReflink.end()) {
+        if (::ioctl(out, FICLONE, in) == 0)
+            return 0;
+        if (errno == EOPNOTSUPP || errno == ENOTTY || errno == EXDEV || errno == EINVAL)
+            t_noReflink.push_back(devices);
+    }
+    std::uint64_t done = 0;
+    bool kernelCopy = true;
+    while (done < size) {
+        ssize_t n = -1;
+        if (kernelCopy) {
+            // In slices, so a long copy lets the user interface move between them.
+            n = ::copy_file_range(in, nullptr, out, nullptr,
+                                  std::min<std::uint64_t>(size - done, kCopySlice), 0);
+            if (n < 0 &&
+                (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL)) {
+                kernelCopy = false;
+                continue;
+            }
+        } else {
+            static thread_local std::vector<char> buffer(1 << 20);
+            n = ::read(in, buffer.data(), buffer.size());
+            for (ssize_t written = 0; n > 0 && written < n;) {
+                ssize_t w = ::write(out, buffer.data() + written, static_cast<size_t>(n - written));
+                if (w < 0)
+                    return errno;
+                written += w;
+            }
+        }
+        if (n < 0)
+            return errno;
+        if (n == 0)
+            return EIO; // the source shrank while we copied it
+        done += static_cast<std::uint64_t>(n);
+        KeepResponsive();
+    }
+    return 0;
+}
+
+// A random temporary name. It begins with a dot, so no directory walk ever
+// sees it; six random characters follow.
+std::string TemporaryName() {
+    static constexpr char kLetters[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    thread_local std::mt19937 random{std::random_device{}()};
+    std::uniform_int_distribution<size_t> pick(0, sizeof kLetters - 2);
+    std::string name = kCopyTemporaryPrefix;
+    for (int i = 0; i < 6; ++i)
+        name += kLetters[pick(random)];
+    return name;
+}
+
+// Opens a new file of a temporary name in the directory, readable by its
+// owner only until the copy is complete and given its mode.
+int OpenTemporary(int dirFd, std::string& name) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = TemporaryName();
+        const int fd = ::openat(dirFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+// An unnamed file in the directory, or -1 where its file system has none
+// (or the process cannot link one in: /proc is needed for that).
+int OpenUnnamed(int dirFd, dev_t device, mode_t mode) {
+    if (!g_unnamedAllowed.load(std::memory_order_relaxed) || t_noUnnamedFiles.Refuses(device))
+        return -1;
+    static const bool linkable = ::access("/proc/self/fd", X_OK) == 0;
+    if (!linkable)
+        return -1;
+    const int fd = ::openat(dirFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL))
+        t_noUnnamedFiles.Add(device);
+    return fd;
+}
+
+int LinkUnnamed(int fd, int dirFd, const std::string& name) {
+    char self[32];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+    return ::linkat(AT_FDCWD, self, dirFd, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+}
+
+void CopyAttributes(int in, int out, std::optional<DWORD> attributes) {
+    constexpr DWORD kStored =
+        win::FILE_ATTRIBUTE_HIDDEN | win::FILE_ATTRIBUTE_SYSTEM | win::FILE_ATTRIBUTE_ARCHIVE;
+    if (attributes && (*attributes & kStored) == win::FILE_ATTRIBUTE_ARCHIVE) {
+        // A new file without the stored attributes reads as archived alone:
+        // nothing to write.
+    } else if (attributes) {
+        char value[32];
+        int n = std::snprintf(value, sizeof value, "0x%x", *attributes & kStored);
+        ::fsetxattr(out, kAttributeStore, value, static_cast<size_t>(n), 0);
+    } else {
+        char value[32];
+        ssize_t n = ::fgetxattr(in, kAttributeStore, value, sizeof value);
+        if (n > 0)
+            ::fsetxattr(out, kAttributeStore, value, static_cast<size_t>(n), 0);
+    }
+}
+
+} // namespace
+
+void UseUnnamedFiles(bool use) {
+    g_unnamedAllowed.store(use, std::memory_order_relaxed);
+}
+
+int WriteCopy(int in, const struct stat& source, int dirFd, dev_t dirDevice,
+              const std::string& name, bool replacing, std::optional<DWORD> attributes,
+              const std::function<void(const win::FileStamp&)>& aboutToTakeItsName) {
+    mode_t mode = source.st_mode & 07777;
+    if (attributes)
+        mode = (*attributes & win::FILE_ATTRIBUTE_READONLY) ? (mode & ~S_IWUSR) : (mode | S_IWUSR);
+    // Made with its final mode, which the process's umask may narrow: set
+    // again unless the copy's own description shows it is as it should be.
+    std::string temporary;
+    int out = replacing ? -1 : OpenUnnamed(dirFd, dirDevice, mode);
+    const bool unnamed = out >= 0;
+    if (!unnamed)
+        out = OpenTemporary(dirFd, temporary);
+    if (out < 0)
+        return errno;
+
+    int err =
+        CopyContents(in, source.st_dev, out, dirDevice, static_cast<std::uint64_t>(source.st_size));
+    if (!err) {
+        struct timespec times[2] = {source.st_atim, source.st_mtim};
+        if (::futimens(out, times) != 0)
+            err = errno;
+    }
+    win::FileStamp stamp;
+    bool modeSet = false;
+    if (!err && aboutToTakeItsName) {
+        struct stat copied {};
+        if (::fstat(out, &copied) != 0)
+            err = errno;
+        stamp = {static_cast<std::uint64_t>(copied.st_size),
+                 std::int64_t{copied.st_mtim.tv_sec} * 1000000000 + copied.st_mtim.tv_nsec};
+        modeSet = (copied.st_mode & 07777) == mode;
+    }
+    // A change of mode leaves the modification time as it is.
+    if (!err && !modeSet && ::fchmod(out, mode) != 0)
+        err = errno;
+    if (!err)
+        CopyAttributes(in, out, attributes);
+
+    if (unnamed) {
+        // Linked while still open: a write-back failure then takes the name away again.
+        if (!err && aboutToTakeItsName)
+            aboutToTakeItsName(stamp);
+        if (!err) {
+            err = LinkUnnamed(out, dirFd, name);
+            if (err == EEXIST) {
+                // Somebody made the name since it was looked up: replaced as any file is.
+                for (int attempt = 0; attempt < 100 && err == EEXIST; ++attempt) {
+                    temporary = TemporaryName();
+                    err = LinkUnnamed(out, dirFd, temporary);
+                }
+                if (!err && ::renameat(dirFd, temporary.c_str(), dirFd, name.c_str()) != 0) {
+                    err = errno;
+                    ::unlinkat(dirFd, temporary.c_str(), 0);
+                }
+            }
+            if (::close(out) != 0 && !err) {
+                err = errno;
+                ::unlinkat(dirFd, name.c_str(), 0);
+            }
+        } else {
+            ::close(out);
+        }
+        return err;
+    }
+
+    if (::close(out) != 0 && !err)
+        err = errno;
+    if (!err && aboutToTakeItsName)
+        aboutToTakeItsName(stamp);
+    if (!err && ::renameat(dirFd, temporary.c_str(), dirFd, name.c_str()) != 0)
+        err = errno;
+    if (err)
+        ::unlinkat(dirFd, temporary.c_str(), 0);
+    return err;
+}
+
+} // namespace platform

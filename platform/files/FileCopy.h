@@ -1,0 +1,35 @@
+#pragma once
+
+#include "platform/files/FileSystem.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <sys/stat.h>
+
+namespace platform {
+
+// Where the archive, hidden and system attributes live (as Samba keeps them).
+inline constexpr const char* kAttributeStore = "user.DOSATTRIB";
+
+// Writes a copy of the open file `in` (whose own description is `source`)
+// into the directory open as `dirFd` (on the device `dirDevice`), under `name`, relative to that
+// descriptor alone: the cost does not depend on how deep the directory is.
+// The copy is complete, with its mode, modification time and attributes,
+// before it takes `name`; `aboutToTakeItsName` gets its stamp, as the file
+// system keeps it, just before. A new name is written as an unnamed file
+// linked into place where the file system can make one, so nothing is
+// ever left behind; `replacing` (a file of that name is there) writes under
+// a temporary name and renames it over the old one. `attributes` as
+// win::CopyFile takes them (nothing: the source's own).
+// Returns 0, or the errno of the first failure (nothing is left then).
+int WriteCopy(int in, const struct stat& source, int dirFd, dev_t dirDevice,
+              const std::string& name, bool replacing, std::optional<DWORD> attributes,
+              const std::function<void(const win::FileStamp&)>& aboutToTakeItsName);
+
+// For tests and benchmarks: whether unnamed files may be used (they are
+// when the file system supports them); false writes every copy under a
+// temporary name, as on a file system without them.
+void UseUnnamedFiles(bool use);
+
+} // namespace platform

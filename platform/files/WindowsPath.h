@@ -1,0 +1,60 @@
+#pragma once
+
+#include "platform/base/WinTypes.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+struct HostPath {
+    std::filesystem::path host;      // where the Windows path lives on this machine
+    char drive = 0;                  // its drive letter, upper case
+    std::filesystem::path driveRoot; // the host folder of that drive
+    std::string windows;             // the full Windows path, normalised ("C:\Velmora")
+};
+
+enum class Wildcards { Refuse, AllowInLastComponent };
+
+// Translates a Windows path to the host path that stands for it. "\" and "/"
+// both separate; "X:" alone is that drive's root; a relative path starts at
+// the current directory; ".." never climbs above the drive's root; a missing
+// component is looked up without regard to case ("D:\Bin" finds "bin").
+// Refuses, with the last error set and nothing returned: a name Windows
+// refuses (ERROR_INVALID_NAME), a path over 259 characters
+// (ERROR_FILENAME_EXCED_RANGE), an unmapped drive (ERROR_PATH_NOT_FOUND), and
+// anything that would lead outside the drive's folder through a link
+// (ERROR_ACCESS_DENIED).
+std::optional<HostPath> ResolvePath(std::string_view windowsPath,
+                                    Wildcards wildcards = Wildcards::Refuse);
+
+// The Windows path of a host path, on the drive whose folder holds it.
+std::optional<std::string> ToWindowsPath(const std::filesystem::path& hostPath);
+
+// Whether a single name is one Windows would accept for a file or directory.
+bool IsValidWindowsName(std::string_view name, bool allowWildcards = false);
+
+// Whether an entry of this name, as a directory lists it, can be named in a
+// Windows path: ERROR_SUCCESS, or the error a path holding it would fail
+// with. A name Windows would cut short (trailing dots or blanks) cannot name
+// the entry that has it, and is refused as a name Windows refuses.
+DWORD EntryNameError(std::string_view name);
+
+// Tells the look-up that this program made an entry `name` in the host
+// directory `dir`, so the directory need not be read again to find it.
+void NoteEntryCreated(const std::filesystem::path& dir, const std::string& name);
+
+// A name or path as it compares without regard to case: equal for two
+// spellings that Windows takes for the same name.
+std::string FoldCase(std::string_view name);
+
+// Case-insensitive comparison of names as Windows makes it.
+bool NamesEqualIgnoringCase(std::string_view a, std::string_view b);
+
+// Matches a name against a pattern of '*' and '?' without regard to case;
+// "*.*" matches every name, with or without a dot, as on Windows.
+bool MatchesPattern(std::string_view name, std::string_view pattern);
+
+} // namespace platform

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "platform/ui/CWnd.h"
+
+#include <string>
+
+namespace platform {
+class Animation;
+}
+
+// The animation control object of a dialog (SysAnimate32), bound to its
+// window by DDX_Control; the template's ACS_ styles decide how it plays.
+// Without a window its calls do nothing and return FALSE.
+class CAnimateCtrl : public CWnd {
+public:
+    // Puts a real player in the place of the template's control, with the
+    // template's styles.
+    void Attach(QWidget* window) override;
+
+    BOOL Open(unsigned resourceId); // ACM_OPEN: an AVI resource of the program
+    BOOL Open(const std::string& resourceName);
+    BOOL Play(unsigned from, unsigned to, int repeat); // ACM_PLAY
+    BOOL Stop();                                       // ACM_STOP
+    BOOL Close();                                      // ACM_OPEN without a clip
+
+    platform::Animation* Player() const;
+};

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "platform/base/WinTypes.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <string>
+#include <string_view>
+
+enum : int { SW_HIDE = 0, SW_SHOW = 5 };
+
+// A window object: the C++ side of a window that lives for a while (a
+// dialog while it is shown, a control while its dialog is). The window is
+// held weakly, so an object whose window is gone reads as detached rather
+// than dangling.
+class CWnd {
+public:
+    CWnd() = default;
+    virtual ~CWnd() = default;
+    CWnd(const CWnd&) = delete;
+    CWnd& operator=(const CWnd&) = delete;
+
+    // The window, or null when there is none (yet).
+    QWidget* GetSafeHwnd() const { return m_hWnd.data(); }
+
+    // Binds this object to a control window made from a dialog template
+    // (what DDX_Control does). A control class that needs a widget of its
+    // own type overrides this and swaps the template's placeholder for its
+    // widget with platform::ReplaceControl, then calls CWnd::Attach with it.
+    virtual void Attach(QWidget* window) { m_hWnd = window; }
+    void Detach() { m_hWnd = nullptr; }
+
+    // Returns whether the window was disabled before, as EnableWindow does.
+    BOOL EnableWindow(BOOL enable = TRUE);
+    BOOL IsWindowEnabled() const;
+    void ShowWindow(int showCommand);
+    BOOL IsWindowVisible() const;
+    void SetWindowText(std::string_view text);
+    std::string GetWindowText() const;
+    int GetDlgCtrlID() const;
+    // A control of this window by its ID, or null.
+    QWidget* GetDlgItem(int id) const;
+
+protected:
+    QPointer<QWidget> m_hWnd;
+};

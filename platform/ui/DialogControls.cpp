@@ -1,0 +1,290 @@
+#include "platform/ui/DialogControls.h"
+
+#include "platform/ui/CTreeCtrl.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QFontMetrics>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleFactory>
+
+#include <map>
+#include <mutex>
+
+namespace platform {
+
+namespace {
+
+constexpr const char* kIdProperty = "velmora_ctrl_id";
+constexpr const char* kClassProperty = "velmora_ctrl_class";
+
+std::map<std::string, ControlFactory>& Factories() {
+    static std::map<std::string, ControlFactory> factories;
+    return factories;
+}
+
+int MulDiv(int a, int b, int c) {
+    return static_cast<int>((static_cast<long long>(a) * b + c / 2) / c);
+}
+
+QString FromNarrow(std::string_view s) {
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+// A static text's '&' marks a mnemonic that moves the focus to the next
+// control; Qt shows the mark only on a label that has a buddy.
+void SetBuddies(QWidget* parent) {
+    QLabel* pending = nullptr;
+    for (QObject* child : parent->children()) {
+        auto* w = qobject_cast<QWidget*>(child);
+        if (!w)
+            continue;
+        if (pending && w->focusPolicy() != Qt::NoFocus) {
+            pending->setBuddy(w);
+            pending = nullptr;
+        }
+        if (auto* label = qobject_cast<QLabel*>(w); label && label->text().contains('&'))
+            pending = label;
+    }
+}
+
+QWidget* MakeBuiltIn(QWidget* parent, const ControlTemplate& t, std::string& className) {
+    const QString text = FromNarrow(t.text);
+    if (t.kind == "LTEXT" || t.kind == "RTEXT" || t.kind == "CTEXT") {
+        className = "Static";
+        auto* label = new QLabel(text, parent);
+        label->setTextFormat(Qt::PlainText);
+        // Windows wraps left-aligned and centred statics at word breaks; a
+        // right-aligned one stays on its line.
+        const Qt::Alignment h = t.kind == "LTEXT"   ? Qt::AlignLeft
+                                : t.kind == "RTEXT" ? Qt::AlignRight
+                                                    : Qt::AlignHCenter;
+        label->setAlignment(h | Qt::AlignTop);
+        label->setWordWrap(t.kind != "RTEXT");
+        return label;
+    }
+    if (t.kind == "EDITTEXT") {
+        className = "Edit";
+        auto* edit = new QLineEdit(text, parent);
+        edit->setFrame(t.HasStyle("WS_BORDER"));
+        return edit;
+    }
+    if (t.kind == "PUSHBUTTON" || t.kind == "DEFPUSHBUTTON") {
+        className = "Button";
+        auto* button = new QPushButton(text, parent);
+        button->setDefault(t.kind == "DEFPUSHBUTTON");
+        button->setAutoDefault(true);
+        return button;
+    }
+    if (t.kind == "AUTOCHECKBOX" || t.kind == "CHECKBOX") {
+        className = "Button";
+        return new QCheckBox(text, parent);
+    }
+    if (t.kind == "GROUPBOX") {
+        className = "Button";
+        auto* box = new QGroupBox(text, parent);
+        // A group box only frames its neighbours: it takes no clicks and sits
+        // below them, as on Windows.
+        box->setAttribute(Qt::WA_TransparentForMouseEvents);
+        box->setFocusPolicy(Qt::NoFocus);
+        return box;
+    }
+    if (t.kind == "CONTROL" && t.className == "Static") {
+        className = "Static";
+        // A picture whose bitmap the resources lack stays an empty frame.
+        auto* frame = new QFrame(parent);
+        if (t.HasStyle("SS_SUNKEN"))
+            frame->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        return frame;
+    }
+    if (t.kind == "CONTROL" && t.className == "SysTreeView32") {
+        className = t.className;
+        return CTreeCtrl::CreateWidget(parent, t);
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void UseClassicLook() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        QFont::insertSubstitution("MS Sans Serif", "Liberation Sans");
+        if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
+            if (QStyle* style = QStyleFactory::create("Windows")) {
+                QApplication::setStyle(style);
+                QApplication::setPalette(style->standardPalette());
+            }
+            // Message boxes and other stock windows speak in the dialog font too.
+            QApplication::setFont(DialogMetrics("MS Sans Serif", 8).Font());
+        }
+    });
+}
+
+DialogMetrics::DialogMetrics(std::string_view fontName, int pointSize) {
+    m_font = QFont(FromNarrow(fontName));
+    // Point sizes are taken at 96 dots per inch whatever the screen says, so
+    // a dialog has the same pixel size everywhere (8 points are 11 pixels).
+    int pixels = MulDiv(pointSize, 96, 72);
+    if (fontName == "MS Sans Serif") {
+        // The stand-in face runs wider than the old bitmap face: one pixel
+        // smaller, the templates' texts fit the boxes they were drawn for.
+        m_font.setFamilies({"MS Sans Serif", "Liberation Sans", "Arial", "DejaVu Sans"});
+        pixels = MulDiv(pointSize, 96 * 15, 72 * 16);
+    }
+    m_font.setPixelSize(std::max(1, pixels));
+    m_font.setStyleStrategy(QFont::PreferAntialias);
+    const QFontMetrics fm(m_font);
+    const QString alphabet = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+    const int width = fm.horizontalAdvance(alphabet);
+    m_baseX = std::max(1, (width / 26 + 1) / 2);
+    m_baseY = std::max(1, fm.height());
+}
+
+int DialogMetrics::ToPixelsX(int dluX) const {
+    return MulDiv(dluX, m_baseX, 4);
+}
+int DialogMetrics::ToPixelsY(int dluY) const {
+    return MulDiv(dluY, m_baseY, 8);
+}
+
+QRect DialogMetrics::ToPixels(int x, int y, int cx, int cy) const {
+    return QRect(ToPixelsX(x), ToPixelsY(y), ToPixelsX(cx), ToPixelsY(cy));
+}
+
+void RegisterControlClass(const std::string& className, ControlFactory factory) {
+    Factories()[className] = std::move(factory);
+}
+
+QWidget* CreateControl(QWidget* parent, const ControlTemplate& t, const DialogMetrics& metrics) {
+    std::string className = t.className;
+    QWidget* w = nullptr;
+    if (t.kind == "CONTROL") {
+        auto it = Factories().find(t.className);
+        if (it != Factories().end() && it->second)
+            w = it->second(parent, t);
+    }
+    if (!w)
+        w = MakeBuiltIn(parent, t, className);
+    if (!w) {
+        // A class nobody built: a placeholder that DDX_Control can replace.
+        w = new QWidget(parent);
+    } else if (w->parentWidget() != parent) {
+        w->setParent(parent);
+    }
+    w->setProperty(kClassProperty, QString::fromStdString(className));
+    SetControlId(w, t.id);
+    w->setFont(metrics.Font());
+    w->setGeometry(metrics.ToPixels(t.x, t.y, t.cx, t.cy));
+    if (!t.HasStyle("WS_TABSTOP") && w->focusPolicy() != Qt::NoFocus &&
+        !qobject_cast<QLineEdit*>(w))
+        w->setFocusPolicy(Qt::ClickFocus);
+    w->setEnabled(!t.HasStyle("WS_DISABLED"));
+    w->setVisible(!t.HasStyle("NOT WS_VISIBLE"));
+    if (qobject_cast<QGroupBox*>(w))
+        w->lower();
+    return w;
+}
+
+void CreateControls(QWidget* parent, const DialogTemplate& t, const DialogMetrics& metrics) {
+    QWidget* previous = nullptr;
+    for (const ControlTemplate& c : t.controls) {
+        QWidget* w = CreateControl(parent, c, metrics);
+        if (previous && w->focusPolicy() & Qt::TabFocus)
+            QWidget::setTabOrder(previous, w);
+        if (w->focusPolicy() & Qt::TabFocus)
+            previous = w;
+    }
+    SetBuddies(parent);
+}
+
+int ControlId(const QWidget* control) {
+    if (!control)
+        return -1;
+    const QVariant v = control->property(kIdProperty);
+    return v.isValid() ? v.toInt() : -1;
+}
+
+void SetControlId(QWidget* control, int id) {
+    control->setProperty(kIdProperty, id);
+}
+
+std::string ControlClass(const QWidget* control) {
+    return control ? control->property(kClassProperty).toString().toStdString() : std::string();
+}
+
+QWidget* FindControl(const QWidget* window, int id) {
+    if (!window || id == -1)
+        return nullptr;
+    // A wizard holds every page it has shown, each with its own controls of
+    // the same IDs: the page on show comes first.
+    auto onShownPage = [window](const QWidget* w) {
+        for (const QWidget* p = w->parentWidget(); p && p != window; p = p->parentWidget())
+            if (p->isHidden())
+                return false;
+        return true;
+    };
+    QWidget* hiddenMatch = nullptr;
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (ControlId(w) != id)
+            continue;
+        if (onShownPage(w))
+            return w;
+        if (!hiddenMatch)
+            hiddenMatch = w;
+    }
+    return hiddenMatch;
+}
+
+QWidget* ReplaceControl(QWidget* control, QWidget* replacement) {
+    QWidget* parent = control->parentWidget();
+    replacement->setParent(parent);
+    replacement->setGeometry(control->geometry());
+    replacement->setFont(control->font());
+    replacement->setProperty(kIdProperty, control->property(kIdProperty));
+    replacement->setProperty(kClassProperty, control->property(kClassProperty));
+    replacement->setEnabled(control->isEnabled());
+    replacement->stackUnder(control);
+    if (control->focusPolicy() & Qt::TabFocus)
+        QWidget::setTabOrder(control, replacement);
+    replacement->setVisible(!control->isHidden());
+    delete control;
+    return replacement;
+}
+
+std::string GetControlText(const QWidget* control) {
+    QString text;
+    if (auto* label = qobject_cast<const QLabel*>(control))
+        text = label->text();
+    else if (auto* edit = qobject_cast<const QLineEdit*>(control))
+        text = edit->text();
+    else if (auto* button = qobject_cast<const QAbstractButton*>(control))
+        text = button->text();
+    else if (auto* box = qobject_cast<const QGroupBox*>(control))
+        text = box->title();
+    else if (control)
+        text = control->windowTitle();
+    return text.toStdString();
+}
+
+void SetControlText(QWidget* control, std::string_view text) {
+    const QString s = FromNarrow(text);
+    if (auto* label = qobject_cast<QLabel*>(control))
+        label->setText(s);
+    else if (auto* edit = qobject_cast<QLineEdit*>(control))
+        edit->setText(s);
+    else if (auto* button = qobject_cast<QAbstractButton*>(control))
+        button->setText(s);
+    else if (auto* box = qobject_cast<QGroupBox*>(control))
+        box->setTitle(s);
+    else if (control)
+        control->setWindowTitle(s);
+}
+
+} // namespace platform

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "platform/formats/DialogTemplate.h"
+
+#include <QFont>
+#include <QRect>
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+class QWidget;
+
+// How dialogs are made from their templates: the dialog font, dialog units,
+// the control windows and their IDs. CDialog and CPropertyPage use this; a
+// product never needs it, tests sometimes do.
+namespace platform {
+
+// The look of the era: Qt's "Windows" style, its palette and the dialog
+// font for the whole application, with "MS Sans Serif" mapped to a font of
+// the same build (Liberation Sans). Runs once; every dialog calls it before
+// it is shown, and a program may call it at start.
+void UseClassicLook();
+
+// The dialog font of a template and the dialog base units measured from it:
+// a horizontal unit is a quarter of the font's average character width, a
+// vertical unit an eighth of its height.
+class DialogMetrics {
+public:
+    DialogMetrics(std::string_view fontName, int pointSize);
+    explicit DialogMetrics(const DialogTemplate& t) : DialogMetrics(t.fontName, t.pointSize) {}
+
+    const QFont& Font() const { return m_font; }
+    int BaseX() const { return m_baseX; }
+    int BaseY() const { return m_baseY; }
+    int ToPixelsX(int dluX) const;
+    int ToPixelsY(int dluY) const;
+    QRect ToPixels(int x, int y, int cx, int cy) const;
+
+private:
+    QFont m_font;
+    int m_baseX = 6;
+    int m_baseY = 13;
+};
+
+// Window classes this layer does not build itself (the progress bar, the
+// animation control) are made by a factory registered under the class name
+// of the template ("msctls_progress32", "SysAnimate32"). The factory gets
+// the parent and the control's template and returns the widget; the layer
+// then places it, gives it its ID and applies WS_DISABLED / NOT WS_VISIBLE.
+// Without a factory the control is a plain placeholder QWidget that a
+// control class can swap for its own widget when DDX_Control attaches it
+// (see ReplaceControl). Registering again replaces the factory.
+using ControlFactory = std::function<QWidget*(QWidget* parent, const ControlTemplate& t)>;
+void RegisterControlClass(const std::string& className, ControlFactory factory);
+
+// Makes one control of a template on `parent`, placed in pixels.
+QWidget* CreateControl(QWidget* parent, const ControlTemplate& t, const DialogMetrics& metrics);
+// Makes every control of a template, in template order (which is the tab order).
+void CreateControls(QWidget* parent, const DialogTemplate& t, const DialogMetrics& metrics);
+
+// The ID of a control window (-1 for IDC_STATIC or a widget without one).
+int ControlId(const QWidget* control);
+void SetControlId(QWidget* control, int id);
+// The window class name of a control ("Button", "Edit", "Static", "SysTreeView32", ...).
+std::string ControlClass(const QWidget* control);
+// The descendant of `window` with this ID, or null; one on the page a
+// wizard shows comes before one on a page it hides.
+QWidget* FindControl(const QWidget* window, int id);
+
+// Puts `replacement` in the place of `control`: same parent, geometry, ID,
+// class, visibility, enabled state and place in the stacking and tab order.
+// `control` is deleted. Returns `replacement`.
+QWidget* ReplaceControl(QWidget* control, QWidget* replacement);
+
+// The text of a static, edit, button or group box, and setting it. The
+// program's narrow strings travel as UTF-8.
+std::string GetControlText(const QWidget* control);
+void SetControlText(QWidget* control, std::string_view text);
+
+} // namespace platform

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "platform/ui/DeviceContext.h"
+#include "platform/ui/WindowTypes.h"
+
+#include <QImage>
+#include <QRegion>
+#include <QWidget>
+
+#include <map>
+#include <string>
+
+// Registers a window class: its class style, cursor, background brush and
+// icon, found again by the returned name when a window is created from it.
+std::string AfxRegisterWndClass(UINT nClassStyle, win::HCURSOR hCursor = 0,
+                                win::HBRUSH hbrBackground = 0, win::HICON hIcon = nullptr);
+
+// A top-level frame window. The window draws its own frame (the dialog frame
+// and the sunken client edge of the era when the styles ask for them) around
+// a client area, and keeps the client area's pixels itself: paint and client
+// device contexts draw into them, and the screen shows them. As on the
+// original platform, a paint is requested by invalidating, reaches OnPaint
+// once, and a client device context puts its drawing on the screen at once
+// without a paint.
+//
+// The framework deletes the object after its window is destroyed (see
+// PostNcDestroy), so it must be made with new.
+class CFrameWnd : public QWidget, public platform::ClientSurface {
+public:
+    CFrameWnd();
+    ~CFrameWnd() override;
+
+    // Creates the window: PreCreateWindow may change the request, OnCreate
+    // may refuse it. On refusal nothing is shown and the result is FALSE.
+    BOOL Create(const std::string& className, const std::string& windowName, DWORD style,
+                const win::RECT& rect, QWidget* parent = nullptr, const char* menuName = nullptr,
+                DWORD exStyle = 0, void* context = nullptr);
+
+    // Centres the window in the work area of its screen, keeping it inside
+    // the work area's left and top edges when the work area is smaller.
+    void CenterWindow();
+    BOOL ShowWindow(int nCmdShow);
+    BOOL DestroyWindow();
+    BOOL IsWindowAlive() const { return m_bCreated && !m_bDestroyed; }
+
+    void GetClientRect(win::RECT* rect) const;
+    // Requests a paint of the whole client area, by default with the
+    // background erased first.
+    void Invalidate(BOOL bErase = TRUE);
+
+    // Starts (or restarts) timer nIDEvent; 0 when it could not be made.
+    UINT SetTimer(UINT nIDEvent, UINT nElapse);
+    BOOL KillTimer(UINT nIDEvent);
+
+    // The client area's pixels as the screen shows them.
+    const QImage& ClientPixels() const { return m_surface; }
+    int FrameThickness() const { return m_nFrame; }
+
+    // Tests: make every SetTimer fail, as when the system is out of timers.
+    static void SimulateTimerFailure(bool fail);
+
+protected:
+    virtual BOOL PreCreateWindow(win::CREATESTRUCT& cs);
+    virtual int OnCreate(win::CREATESTRUCT* cs);
+    virtual BOOL OnEraseBkgnd(CDC* pDC);
+    virtual void OnPaint();
+    virtual void OnTimer(UINT nIDEvent);
+    virtual void OnMouseMove(UINT nFlags, CPoint point);
+    virtual void OnLButtonUp(UINT nFlags, CPoint point);
+    // The system's close request and the frame's own close: destroys the window.
+    virtual void OnClose();
+    // After the window is gone: the frame deletes itself once control is
+    // back in the event loop, so a handler that destroyed it may still return.
+    virtual void PostNcDestroy();
+
+    void paintEvent(QPaintEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QImage& SurfacePixels() override { return m_surface; }
+    void BeginPaint(CDC* dc) override;
+    void EndPaint() override;
+    void ShowDrawn(const QRegion& region) override;
+
+    void DrawFrame(QPainter& painter) const;
+    bool ClientPoint(const QPointF& widgetPos, CPoint& point) const;
+
+    DWORD m_dwStyle = 0;
+    DWORD m_dwExStyle = 0;
+    int m_nFrame = 0; // pixels of frame on each side of the client area
+    QColor m_clrBackground;
+    QImage m_surface;
+    QRegion m_rgnInvalid; // client coordinates, waiting for OnPaint
+    QRegion m_rgnShown;   // client coordinates, put up by a client device context
+    bool m_bErase = false;
+    bool m_bCreated = false;
+    bool m_bDestroyed = false;
+    std::map<UINT, int> m_timers; // nIDEvent -> Qt timer id
+};
+
+// Centres a window rectangle in a work area, then keeps it inside the work
+// area, the left and top edges winning when it does not fit.
+QRect CenterInWorkArea(const QRect& window, const QRect& workArea);

@@ -1,0 +1,42 @@
+#include "platform/ui/ProgressCtrl.h"
+
+#include "platform/ui/DialogControls.h"
+#include "platform/ui/ProgressBar.h"
+
+void CProgressCtrl::Attach(QWidget* window) {
+    if (window && !qobject_cast<platform::ProgressBar*>(window))
+        window = platform::ReplaceControl(window, new platform::ProgressBar);
+    CWnd::Attach(window);
+}
+
+platform::ProgressBar* CProgressCtrl::Bar() const {
+    return qobject_cast<platform::ProgressBar*>(m_hWnd.data());
+}
+
+void CProgressCtrl::SetRange(short lower, short upper) {
+    // The message carries the two bounds as 16-bit words.
+    if (auto* bar = Bar())
+        bar->SetRange(static_cast<unsigned short>(lower), static_cast<unsigned short>(upper));
+}
+
+void CProgressCtrl::GetRange(int& lower, int& upper) const {
+    lower = upper = 0;
+    if (auto* bar = Bar())
+        bar->GetRange(lower, upper);
+}
+
+int CProgressCtrl::SetPos(int pos) {
+    return Bar() ? Bar()->SetPos(pos) : 0;
+}
+int CProgressCtrl::GetPos() const {
+    return Bar() ? Bar()->GetPos() : 0;
+}
+int CProgressCtrl::OffsetPos(int delta) {
+    return Bar() ? Bar()->OffsetPos(delta) : 0;
+}
+int CProgressCtrl::SetStep(int step) {
+    return Bar() ? Bar()->SetStep(step) : 0;
+}
+int CProgressCtrl::StepIt() {
+    return Bar() ? Bar()->StepIt() : 0;
+}

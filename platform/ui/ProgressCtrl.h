@@ -1,0 +1,26 @@
+#pragma once
+
+#include "platform/ui/CWnd.h"
+
+namespace platform {
+class ProgressBar;
+}
+
+// The progress bar control object of a dialog (msctls_progress32), bound to
+// its window by DDX_Control. Its calls are the bar's messages; without a
+// window they do nothing and return 0.
+class CProgressCtrl : public CWnd {
+public:
+    // Puts a real bar in the place of the template's control.
+    void Attach(QWidget* window) override;
+
+    void SetRange(short lower, short upper); // PBM_SETRANGE: 16 bits each
+    void GetRange(int& lower, int& upper) const;
+    int SetPos(int pos); // PBM_SETPOS
+    int GetPos() const;
+    int OffsetPos(int delta); // PBM_DELTAPOS
+    int SetStep(int step);    // PBM_SETSTEP
+    int StepIt();             // PBM_STEPIT
+
+    platform::ProgressBar* Bar() const;
+};

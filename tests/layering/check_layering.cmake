@@ -1,0 +1,30 @@
+# Builds each probe and compares the outcome with what the case expects: a
+# header "found" builds; a header "refused" fails because the compiler cannot
+# find it, and for no other reason.
+set(failures "")
+foreach(case ${CASES})
+    string(REPLACE "|" ";" fields "${case}")
+    list(GET fields 0 target)
+    list(GET fields 1 library)
+    list(GET fields 2 header)
+    list(GET fields 3 expected)
+    execute_process(COMMAND ${CMAKE_COMMAND} --build ${BUILD_DIR} --target ${target}
+        RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+    string(REPLACE "." "\\." header_pattern "${header}")
+    # GCC: "X.h: No such file or directory"; Clang: "'X.h' file not found".
+    set(not_found "(${header_pattern}: No such file or directory|'${header_pattern}' file not found)")
+    if(expected STREQUAL "found")
+        if(NOT result EQUAL 0)
+            list(APPEND failures "${library} should reach ${header}:\n${output}")
+        endif()
+    elseif(result EQUAL 0)
+        list(APPEND failures "${library} reaches ${header}, a header of a library it does not use")
+    elseif(NOT output MATCHES "${not_found}")
+        list(APPEND failures "${library} including ${header} failed for another reason:\n${output}")
+    endif()
+endforeach()
+if(failures)
+    string(JOIN "\n\n" text ${failures})
+    message(FATAL_ERROR "${text}")
+endif()
+message(STATUS "Every library reaches only the headers of the libraries it uses.")
