@@ -1,4 +1,5 @@
 #include "platform/files/DirectoryHandle.h"
+#include "platform/files/FileCopy.h"
 
 #include "platform/base/LastError.h"
 #include "platform/files/WindowsPath.h"

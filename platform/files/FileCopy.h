@@ -1,13 +1,26 @@
 #pragma once
 
-#include "platform/files/FileSystem.h"
+#include "platform/base/WinTypes.h"
+#include "platform/files/FileStamp.h"
 
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 
 namespace platform {
+
+// The beginning of a copy's temporary name: a dot, so no directory walk sees
+// it; six random characters follow.
+inline constexpr const char* kCopyTemporaryPrefix = ".~copy-";
+
+// Whether a name is one a copy gives its temporary file: what a copy killed
+// part-way leaves behind, and nothing else.
+inline bool IsCopyLeftoverName(std::string_view name) {
+    const std::string_view prefix = kCopyTemporaryPrefix;
+    return name.size() == prefix.size() + 6 && name.substr(0, prefix.size()) == prefix;
+}
 
 // Where the archive, hidden and system attributes live (as Samba keeps them).
 inline constexpr const char* kAttributeStore = "user.DOSATTRIB";

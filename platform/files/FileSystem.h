@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/base/WinTypes.h"
+#include "platform/files/FileStamp.h"
 
 #include <cstdint>
 #include <ctime>
@@ -72,14 +73,6 @@ private:
     FindData m_data;
 };
 
-// The modification time and whole size of a file, for records of what was
-// written.
-struct FileStamp {
-    std::uint64_t size = 0;
-    std::int64_t mtimeNs = 0;
-    bool operator==(const FileStamp&) const = default;
-};
-
 BOOL CreateDirectory(std::string_view path);
 BOOL RemoveDirectory(std::string_view path);
 BOOL DeleteFile(std::string_view path);
@@ -130,17 +123,6 @@ std::string GetSystemDirectory();
 } // namespace win
 
 namespace platform {
-// The beginning of a copy's temporary name: a dot, so no directory walk sees
-// it; six random characters follow.
-inline constexpr const char* kCopyTemporaryPrefix = ".~copy-";
-
-// Whether a name is one a copy gives its temporary file: what a copy killed
-// part-way leaves behind, and nothing else.
-inline bool IsCopyLeftoverName(std::string_view name) {
-    const std::string_view prefix = kCopyTemporaryPrefix;
-    return name.size() == prefix.size() + 6 && name.substr(0, prefix.size()) == prefix;
-}
-
 // For tests: the host path GetModuleFileName reports (empty: the real one).
 void OverrideModuleFileName(const std::filesystem::path& hostPath);
 // For tests: the free bytes GetDiskFreeBytes reports for a drive letter that

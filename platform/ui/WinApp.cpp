@@ -5,7 +5,6 @@
 #include "platform/base/LastError.h"
 #include "platform/formats/Resources.h"
 #include "platform/registry/Registry.h"
-#include "platform/ui/FrameWnd.h"
 #include "platform/ui/WaitCursor.h"
 
 #include <QApplication>
