@@ -21,10 +21,13 @@ endfunction()
 # One library per folder, made from every source in the folder, so a new
 # file needs no edit here. DEPS names every library the folder's code uses
 # directly; ALIAS gives it a name with "::", which CMake checks is a target
-# wherever it is linked.
+# wherever it is linked; EXCLUDE names sources that are not the library's.
 function(velmora_library name)
-    cmake_parse_arguments(ARG "" "ALIAS" "DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "" "ALIAS" "DEPS;EXCLUDE" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    foreach(excluded ${ARG_EXCLUDE})
+        list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${excluded})
+    endforeach()
     if(sources)
         add_library(${name} STATIC ${sources})
         target_link_libraries(${name} PUBLIC ${ARG_DEPS})

@@ -13,20 +13,6 @@ namespace {
 
 constexpr auto kSyncInterval = std::chrono::milliseconds(100);
 
-bool WriteAll(int fd, const std::string& text) {
-    size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
 // Windows refuses control characters in names, so a path holding one was
 // never written; it must not reach the journal either, where a line break
 // would split an entry in two.
@@ -78,7 +64,7 @@ void InstallJournal::Append(const std::string& line, const std::string& path) {
             m_error = EINVAL;
         return;
     }
-    if (!WriteAll(m_fd, line) && m_error == 0)
+    if (!platform::WriteAll(m_fd, line) && m_error == 0)
         m_error = errno;
     m_unsynced = true;
 }

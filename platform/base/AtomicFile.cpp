@@ -18,21 +18,28 @@ constexpr std::size_t kUniqueLength = 6;
 
 } // namespace
 
+bool WriteAll(int fd, std::string_view contents) {
+    size_t done = 0;
+    while (done < contents.size()) {
+        const ssize_t n = ::write(fd, contents.data() + done, contents.size() - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
 bool WriteFileAtomically(const std::filesystem::path& target, std::string_view contents,
                          unsigned mode, int* keptOpen) {
     std::string temp = (target.parent_path() / (TemporaryPrefix(target) + "XXXXXX")).string();
     int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0)
         return false;
-    size_t done = 0;
-    bool ok = true;
-    while (ok && done < contents.size()) {
-        ssize_t n = ::write(fd, contents.data() + done, contents.size() - done);
-        ok = n > 0;
-        if (ok)
-            done += static_cast<size_t>(n);
-    }
-    ok = ok && ::fchmod(fd, static_cast<mode_t>(mode)) == 0 && ::fsync(fd) == 0;
+    bool ok =
+        WriteAll(fd, contents) && ::fchmod(fd, static_cast<mode_t>(mode)) == 0 && ::fsync(fd) == 0;
     int err = ok ? 0 : errno;
     // A kept descriptor is closed only on failure; fsync has already
     // reported any write error a close could.

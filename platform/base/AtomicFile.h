@@ -5,6 +5,10 @@
 
 namespace platform {
 
+// Writes the whole of `contents` to `fd`, going on after an interrupted or
+// partial write. False, with errno, when a write fails.
+bool WriteAll(int fd, std::string_view contents);
+
 // Replaces `target` with `contents` so that the name never holds half a
 // file: the bytes go to a temporary file beside it (its name begins with a
 // dot, so no directory walk sees it), are synced, and the temporary file is

@@ -88,10 +88,6 @@ bool LinkOnTheWay(int rootFd, const fs::path& relative) {
     return false;
 }
 
-std::int64_t MtimeNs(const struct stat& st) {
-    return std::int64_t{st.st_mtim.tv_sec} * 1'000'000'000 + st.st_mtim.tv_nsec;
-}
-
 } // namespace
 
 void OverrideTimeGranularity(char letter, std::optional<std::int64_t> nanoseconds) {
@@ -200,7 +196,7 @@ DirectoryHandle::Removal DirectoryHandle::DeleteFileIfUnchanged(std::string_view
     }
     if (S_ISLNK(st.st_mode))
         return Removal::Link;
-    const std::int64_t difference = MtimeNs(st) - stamp.mtimeNs;
+    const std::int64_t difference = win::FileStamp::Of(st).mtimeNs - stamp.mtimeNs;
     if (S_ISDIR(st.st_mode) || static_cast<std::uint64_t>(st.st_size) != stamp.size ||
         difference >= m_granularityNs || -difference >= m_granularityNs)
         return Removal::Changed;

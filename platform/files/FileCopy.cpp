@@ -182,8 +182,7 @@ int WriteCopy(int in, const struct stat& source, int dirFd, dev_t dirDevice,
         struct stat copied {};
         if (::fstat(out, &copied) != 0)
             err = errno;
-        stamp = {static_cast<std::uint64_t>(copied.st_size),
-                 std::int64_t{copied.st_mtim.tv_sec} * 1000000000 + copied.st_mtim.tv_nsec};
+        stamp = win::FileStamp::Of(copied);
         modeSet = (copied.st_mode & 07777) == mode;
     }
     // A change of mode leaves the modification time as it is.

@@ -409,9 +409,7 @@ std::optional<FileStamp> GetFileStamp(std::string_view path) {
         return std::nullopt;
     }
     SetLastError(ERROR_SUCCESS);
-    return FileStamp{static_cast<std::uint64_t>(st.st_size),
-                     static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 +
-                         st.st_mtim.tv_nsec};
+    return FileStamp::Of(st);
 }
 
 StampedDelete DeleteFileIfUnchanged(std::string_view path, const FileStamp& stamp) {
@@ -426,10 +424,7 @@ StampedDelete DeleteFileIfUnchanged(std::string_view path, const FileStamp& stam
                    ? StampedDelete::Missing
                    : StampedDelete::Failed;
     }
-    const std::int64_t mtimeNs =
-        static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-    if (S_ISDIR(st.st_mode) || static_cast<std::uint64_t>(st.st_size) != stamp.size ||
-        mtimeNs != stamp.mtimeNs) {
+    if (S_ISDIR(st.st_mode) || FileStamp::Of(st) != stamp) {
         SetLastError(ERROR_SUCCESS);
         return StampedDelete::Changed;
     }

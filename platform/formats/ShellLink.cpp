@@ -1,5 +1,6 @@
 #include "platform/formats/ShellLink.h"
 
+#include "platform/base/AtomicFile.h"
 #include "platform/base/LastError.h"
 #include "platform/files/FileSystem.h"
 #include "platform/files/WindowsPath.h"
@@ -298,18 +299,9 @@ HRESULT ShellLink::Save(std::string_view linkPath) const {
         FailWithErrno(errno, true);
         return HResultFromWin32(GetLastError());
     }
-    int err = 0;
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            err = errno;
-            break;
-        }
-        done += static_cast<std::size_t>(n);
-    }
+    int err = platform::WriteAll(fd, {reinterpret_cast<const char*>(bytes.data()), bytes.size()})
+                  ? 0
+                  : errno;
     if (::close(fd) != 0 && !err)
         err = errno;
     if (!err && ::rename(temp.c_str(), link->host.c_str()) != 0)
