@@ -45,7 +45,7 @@ void RunInstallCommand(QWidget* mainWindow) {
     // Uninstall would change the same settings and record meanwhile.
     InstallationLock lock;
     if (!lock.Held()) {
-        win::MessageBox(mainWindow, kInstallationBusy, "Error", win::MB_OK | win::MB_ICONERROR);
+        ShowLockRefusal(mainWindow, lock);
         return;
     }
 
@@ -108,7 +108,18 @@ void RunInstallCommand(QWidget* mainWindow) {
     shortcuts.m_strFolder = programGroup.m_strProgramsDir + programGroup.m_strFolderName;
     shortcuts.m_strInstallDir = destination;
     shortcuts.m_pJournal = &journal;
-    shortcuts.DoModal();
+    const bool shortcutsDone = shortcuts.DoModal() == win::IDOK;
+
+    // Nothing is reported installed that the record may not name: a record
+    // that could not be written stops the installation here, and the next
+    // Install and Uninstall remove what it made.
+    if (!journal.Sync()) {
+        if (shortcutsDone) // a failure the shortcuts dialog did not show
+            ShowErrno(journal.Error());
+        win::MessageBox(mainWindow, "Failed to install Velmora!", "Error",
+                        win::MB_OK | win::MB_ICONERROR);
+        return;
+    }
 
     if (!currentDirectX && direct3D.m_bInstallDirectX)
         InstallDirectX(mainWindow);
@@ -130,6 +141,4 @@ void RunInstallCommand(QWidget* mainWindow) {
                 ShowLastError();
         }
     }
-    if (!journal.Sync())
-        ShowErrno(journal.Error());
 }

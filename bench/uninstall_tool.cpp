@@ -38,11 +38,13 @@ int Install(const std::string& cd, const std::string& destination, CWinApp& app)
         return 1;
     }
     const std::string folder = win::GetProgramsFolderPath() + "\\Velmora";
-    if (!CopyInstallation(cd, destination, {}, journal) || !EnsureShortcutFolder(folder, journal)) {
+    platform::Directory links;
+    if (!CopyInstallation(cd, destination, {}, journal) ||
+        !OpenShortcutFolder(folder, journal, links) ||
+        !CreateShortcuts(destination + "\\bin", links, {}, journal)) {
         std::fprintf(stderr, "%s", win::FormatMessage(win::GetLastError()).c_str());
         return 1;
     }
-    CreateShortcuts(destination + "\\bin", folder, {}, journal);
     if (!journal.Sync()) {
         std::fprintf(stderr, "the record could not be written: %s\n", std::strerror(errno));
         return 1;

@@ -2,6 +2,7 @@
 
 #include "engine/CopyInstallation.h"
 #include "engine/FileSystemHelpers.h"
+#include "platform/base/LastError.h"
 #include "platform/files/LongWork.h"
 #include "platform/ui/WaitCursor.h"
 
@@ -40,11 +41,17 @@ void CCopying::OnTimer(UINT_PTR) {
     progress.treeBegins = [this](const std::string& format) { m_strFormat = format; };
 
     InstallJournal& journal = Journal();
-    const bool copied =
-        CopyInstallation(GetProgramDirectory(), m_strDestination, progress, journal);
+    bool copied = CopyInstallation(GetProgramDirectory(), m_strDestination, progress, journal);
     // What was written is on the disk in either case; the journal says so
-    // before the user is told anything.
-    journal.Sync();
+    // before the user is told anything, and a journal that cannot is a
+    // failed copy.
+    const DWORD error = win::GetLastError();
+    if (!journal.Sync() && copied) {
+        win::FailWithErrno(journal.Error());
+        copied = false;
+    } else if (!copied) {
+        win::SetLastError(error);
+    }
     if (!copied) {
         ShowLastError();
         EndDialog(win::IDCANCEL);

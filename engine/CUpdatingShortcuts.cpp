@@ -27,12 +27,13 @@ void CUpdatingShortcuts::OnTimer(UINT_PTR) {
     KillTimer(0);
     CWaitCursor wait;
     platform::LongWork work;
-    if (!EnsureShortcutFolder(m_strFolder, Journal())) {
+    platform::Directory folder;
+    if (!OpenShortcutFolder(m_strFolder, Journal(), folder) ||
+        !CreateShortcuts(
+            m_strInstallDir + "\\bin", folder, [this] { m_ctlProgress.StepIt(); }, Journal())) {
         ShowLastError();
         EndDialog(win::IDCANCEL);
         return;
     }
-    CreateShortcuts(
-        m_strInstallDir + "\\bin", m_strFolder, [this] { m_ctlProgress.StepIt(); }, Journal());
     EndDialog(win::IDOK);
 }

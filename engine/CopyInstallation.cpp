@@ -1,13 +1,14 @@
 #include "engine/CopyInstallation.h"
 
 #include "engine/DirectoryWalk.h"
-#include "engine/FileSystemHelpers.h"
 #include "platform/base/LastError.h"
-#include "platform/files/DirectoryReader.h"
-#include "platform/files/DirectoryWriter.h"
-#include "platform/files/FileSystem.h"
+#include "platform/files/Directory.h"
 #include "platform/files/LongWork.h"
 #include "platform/files/WindowsPath.h"
+
+using platform::Directory;
+using platform::DirectoryEntry;
+using platform::EntryKind;
 
 namespace {
 
@@ -16,31 +17,9 @@ void Show(const CopyProgress& progress, const std::string& status) {
         progress.showStatus(status);
 }
 
-// Creates a directory unless something of that name is there already. A
-// drive root ("E:", which the destination page accepts) is no entry that a
-// search finds, so it is asked for as a directory instead. Another program
-// making the same directory first is no failure.
-bool EnsureDirectory(const std::string& path, InstallJournal& journal) {
-    auto isDirectory = [&] {
-        const DWORD attributes = win::GetFileAttributes(path);
-        return attributes != win::INVALID_FILE_ATTRIBUTES &&
-               (attributes & win::FILE_ATTRIBUTE_DIRECTORY);
-    };
-    // A copy killed part-way may have left its temporary files in a folder
-    // that is there already; the copy clears them as it opens the folder.
-    if (FileExists(path) || isDirectory())
-        return true;
-    // Recorded first, for the same reason as a file: no directory may exist
-    // that the record does not name.
-    journal.DirectoryMade(path);
-    if (!win::CreateDirectory(path)) {
-        const DWORD error = win::GetLastError();
-        if (error == win::ERROR_ALREADY_EXISTS && isDirectory())
-            return true;
-        win::SetLastError(error);
-        return false;
-    }
-    return true;
+void Step(const CopyProgress& progress) {
+    if (progress.step)
+        progress.step();
 }
 
 } // namespace
@@ -58,44 +37,69 @@ std::string FormatStatus(const std::string& format, const std::string& name) {
     return text;
 }
 
+bool MakeRecordedSubdirectory(Directory& parent, const std::string& name, InstallJournal& journal,
+                              Directory& child) {
+    // Recorded before it is made: no directory may exist that the record
+    // does not name. One whose making failed, or that another program made
+    // first, is taken out of the record again.
+    std::string recorded;
+    bool made = false;
+    const bool opened = parent.OpenOrMakeSubdirectory(
+        name,
+        [&](const std::string& path) {
+            recorded = path;
+            return journal.DirectoryMade(path);
+        },
+        child, made);
+    return FinishRecordedMaking(opened, made, recorded, journal);
+}
+
+bool FinishRecordedMaking(bool opened, bool made, const std::string& recorded,
+                          InstallJournal& journal) {
+    if (recorded.empty() || made)
+        return opened;
+    const DWORD error = win::GetLastError();
+    const bool retracted = journal.DirectoryNotMade(recorded);
+    if (!opened)
+        win::SetLastError(error);
+    return opened && retracted;
+}
+
 namespace {
 
 // The copy of one tree, walked with the source and the target directory
 // each held open, so every file costs the same few calls whatever the depth
 // and however full its folder: nothing is looked up from the drive's root
-// again below the tree's two roots.
+// below the tree's two roots.
 class TreeCopy {
 public:
     TreeCopy(const std::string& format, const CopyProgress& progress, InstallJournal& journal)
         : m_format(format), m_progress(progress), m_journal(journal) {}
 
-    bool Copy(platform::DirectoryReader& source, const std::string& sourcePath,
-              platform::DirectoryWriter& target, const std::string& targetPath) {
-        platform::DirectoryReader::Entry entry;
-        while (source.Next(entry)) {
+    bool Copy(const Directory& source, Directory& target) {
+        std::vector<DirectoryEntry> entries;
+        if (!source.List(entries))
+            return false; // a partial copy is no copy
+        for (const DirectoryEntry& entry : entries) {
             const std::string& name = entry.name;
-            if (name.empty() || name[0] == '.')
+            if (IsSkippedByWalks(name))
                 continue;
-            const std::string from = ChildPath(sourcePath, name);
-            const std::string to = ChildPath(targetPath, name);
+            const std::string to = target.ChildPath(name);
             // Only what a Windows path can name is copied, as a path would be refused.
-            DWORD refusal = from.size() > kMaxPath - 1 || to.size() > kMaxPath - 1
+            DWORD refusal = source.ChildPath(name).size() > kMaxPath - 1 || to.size() > kMaxPath - 1
                                 ? DWORD{win::ERROR_FILENAME_EXCED_RANGE}
                                 : platform::EntryNameError(name);
             if (refusal != win::ERROR_SUCCESS)
                 return win::Fail(refusal);
-            if (entry.directory) {
-                platform::DirectoryWriter targetChild;
-                // Recorded before it is made: no directory may exist that the
-                // record does not name.
-                if (!target.OpenSubdirectory(
-                        name, to, [&] { m_journal.DirectoryMade(to); }, targetChild))
+            if (entry.kind == EntryKind::Directory) {
+                Directory targetChild;
+                if (!MakeRecordedSubdirectory(target, name, m_journal, targetChild))
                     return false;
                 if (NamesADemo(name))
                     Show(m_progress, FormatStatus(m_format, name));
-                platform::DirectoryReader sourceChild;
-                if (!sourceChild.OpenSubdirectory(source, entry, from) ||
-                    !Copy(sourceChild, from, targetChild, to))
+                Directory sourceChild;
+                if (source.OpenSubdirectory(name, sourceChild) != Directory::Opened::Yes ||
+                    !Copy(sourceChild, targetChild))
                     return false;
                 continue;
             }
@@ -105,18 +109,17 @@ public:
             // takes an untouched file for one the user changed. It is recorded
             // before the file takes its name: a program killed in between
             // leaves a record of a file that is not there, which Uninstall
-            // passes over, never a file that no record names.
-            if (!target.CopyFrom(
-                    source, entry, from, name, to, win::FILE_ATTRIBUTE_ARCHIVE,
-                    [&](const win::FileStamp& written) { m_journal.FileWritten(to, written); }))
+            // passes over, never a file that no record names; a record that
+            // cannot be written keeps the file from taking its name at all.
+            if (!target.CopyFileIn(source, entry, name, win::FILE_ATTRIBUTE_ARCHIVE,
+                                   [&](const win::FileStamp& written) {
+                                       return m_journal.FileWritten(to, written);
+                                   }))
                 return false;
             m_journal.Checkpoint();
             platform::KeepResponsive();
         }
-        if (win::GetLastError() != win::ERROR_NO_MORE_FILES)
-            return false; // the listing failed part-way: a partial copy is no copy
-        if (m_progress.step)
-            m_progress.step();
+        Step(m_progress);
         return true;
     }
 
@@ -126,70 +129,93 @@ private:
     InstallJournal& m_journal;
 };
 
-} // namespace
-
-bool CopyDirectory(const std::string& source, const std::string& target, const std::string& format,
-                   const CopyProgress& progress, InstallJournal& journal) {
-    platform::DirectoryReader from;
-    platform::DirectoryWriter to;
-    if (!from.Open(source) || !to.Open(target))
-        return false;
-    return TreeCopy(format, progress, journal).Copy(from, source, to, target);
-}
-
-namespace {
-
-// The steps of one tree: its root and every directory beneath it, each
-// listed once through its own descriptor. A directory that cannot be
-// listed counts alone, as a walk takes it for empty.
-int CountSteps(platform::DirectoryReader& directory, const std::string& path) {
+// The steps of one tree: its root and every directory beneath it. A
+// directory that cannot be listed counts alone, as a walk takes it for empty.
+int CountSteps(const Directory& directory) {
     int steps = 1;
-    platform::DirectoryReader::Entry entry;
-    while (directory.Next(entry)) {
-        if (entry.name.empty() || entry.name[0] == '.' || !entry.directory)
+    std::vector<DirectoryEntry> entries;
+    directory.List(entries);
+    for (const DirectoryEntry& entry : entries) {
+        if (IsSkippedByWalks(entry.name) || entry.kind != EntryKind::Directory)
             continue;
-        const std::string child = ChildPath(path, entry.name);
-        platform::DirectoryReader reader;
-        steps += reader.OpenSubdirectory(directory, entry, child) ? CountSteps(reader, child) : 1;
+        Directory child;
+        steps += directory.OpenSubdirectory(entry.name, child) == Directory::Opened::Yes
+                     ? CountSteps(child)
+                     : 1;
     }
     return steps;
 }
 
+// A tree of the CD: a disc without it, or with a file of its name, has
+// nothing of it to install; one that cannot be opened is another matter.
+Directory::Opened OpenTree(const Directory& cd, const char* name, Directory& tree) {
+    if (!cd.IsOpen())
+        return Directory::Opened::Missing;
+    return cd.OpenSubdirectory(name, tree);
+}
+
+bool IsNoTree(Directory::Opened opened) {
+    return opened == Directory::Opened::Missing || opened == Directory::Opened::NotDirectory;
+}
+
 } // namespace
 
+bool CopyDirectory(const Directory& source, Directory& target, const std::string& format,
+                   const CopyProgress& progress, InstallJournal& journal) {
+    return TreeCopy(format, progress, journal).Copy(source, target);
+}
+
 int CountCopySteps(const std::string& programDirectory) {
+    Directory cd;
+    cd.Open(programDirectory, Directory::Below::Follow);
     int steps = 0;
-    for (const char* tree : {"\\bin", "\\src"}) {
-        const std::string root = programDirectory + tree;
-        platform::DirectoryReader reader;
-        steps += reader.Open(root) ? CountSteps(reader, root) : 1;
+    for (const char* name : {"bin", "src"}) {
+        Directory tree;
+        steps += OpenTree(cd, name, tree) == Directory::Opened::Yes ? CountSteps(tree) : 1;
     }
     return steps;
 }
 
 bool CopyInstallation(const std::string& programDirectory, const std::string& destination,
                       const CopyProgress& progress, InstallJournal& journal) {
-    journal.BeginInstallation(destination);
-    const std::string bin = destination + "\\bin";
-    const std::string src = destination + "\\src";
-    if (!EnsureDirectory(destination, journal) || !EnsureDirectory(bin, journal) ||
-        !EnsureDirectory(src, journal))
+    // The destination is looked up once; everything else is reached from it
+    // by name. Only its last level is made: a missing parent fails.
+    Directory installation;
+    std::string recorded;
+    bool made = false;
+    const bool opened = installation.OpenOrMake(
+        destination, Directory::Below::Confine,
+        [&](const std::string& path) {
+            recorded = path;
+            return journal.BeginInstallation(path) && journal.DirectoryMade(path);
+        },
+        made);
+    if (!FinishRecordedMaking(opened, made, recorded, journal))
+        return false;
+    if (!made && !journal.BeginInstallation(installation.Path()))
+        return false;
+
+    Directory bin, src;
+    if (!MakeRecordedSubdirectory(installation, "bin", journal, bin) ||
+        !MakeRecordedSubdirectory(installation, "src", journal, src))
         return false;
     Show(progress, kInstallingExecutables);
-    auto copyTree = [&](const char* name, const std::string& target, const char* format) {
+
+    Directory cd;
+    const Directory::Opened cdOpened = cd.Open(programDirectory, Directory::Below::Follow);
+    if (cdOpened != Directory::Opened::Yes && !IsNoTree(cdOpened))
+        return false;
+    auto copyTree = [&](const char* name, Directory& target, const char* format) {
         if (progress.treeBegins)
             progress.treeBegins(format);
-        const std::string source = programDirectory + "\\" + name;
-        // A disc without this tree has nothing of it to install; a folder
-        // that goes missing during the copy is another matter.
-        if (win::GetFileAttributes(source) == win::INVALID_FILE_ATTRIBUTES &&
-            (win::GetLastError() == win::ERROR_FILE_NOT_FOUND ||
-             win::GetLastError() == win::ERROR_PATH_NOT_FOUND)) {
-            if (progress.step)
-                progress.step();
+        Directory tree;
+        const Directory::Opened treeOpened = OpenTree(cd, name, tree);
+        if (IsNoTree(treeOpened)) {
+            Step(progress);
             return true;
         }
-        return CopyDirectory(source, target, format, progress, journal);
+        return treeOpened == Directory::Opened::Yes &&
+               CopyDirectory(tree, target, format, progress, journal);
     };
     return copyTree("bin", bin, kExecutableFormat) && copyTree("src", src, kSourceFormat);
 }

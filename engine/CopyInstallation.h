@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/InstallJournal.h"
+#include "platform/files/Directory.h"
 
 #include <functional>
 #include <string>
@@ -32,15 +33,29 @@ bool NamesADemo(const std::string& name);
 // `format` with its one "%s" replaced by `name`.
 std::string FormatStatus(const std::string& format, const std::string& name);
 
-// Copies the tree `source` into the existing directory `target`: every
+// Opens the subdirectory `name` of `parent`, made when missing and then
+// recorded in the journal before it is made. False with the last error set
+// when it cannot be made or opened, or the journal cannot be written.
+bool MakeRecordedSubdirectory(platform::Directory& parent, const std::string& name,
+                              InstallJournal& journal, platform::Directory& child);
+
+// After a directory's making was recorded as `recorded` (empty: it was not
+// asked to be made): takes the entry back when it was not made after all.
+// The result is `opened`, or false when the journal failed.
+bool FinishRecordedMaking(bool opened, bool made, const std::string& recorded,
+                          InstallJournal& journal);
+
+// Copies the tree `source` into the open directory `target`: every
 // subdirectory created when missing and announced through showStatus (see
 // NamesADemo), every file copied over an existing one and left with the
 // archive attribute alone, one step after the last entry of every directory
 // (the root included). Dot-names are not copied. A source directory that
-// cannot be listed fails the copy. Every directory made and every file
-// written goes into the journal the moment it exists.
-bool CopyDirectory(const std::string& source, const std::string& target, const std::string& format,
-                   const CopyProgress& progress, InstallJournal& journal);
+// cannot be listed, and an entry that is neither a file nor a directory,
+// fail the copy. Every directory and every file goes into the journal
+// before it takes its name.
+bool CopyDirectory(const platform::Directory& source, platform::Directory& target,
+                   const std::string& format, const CopyProgress& progress,
+                   InstallJournal& journal);
 
 // The steps a copy of the program directory's trees takes: every directory
 // of P\bin and P\src at every depth, the two roots included.
@@ -48,7 +63,9 @@ int CountCopySteps(const std::string& programDirectory);
 
 // The whole installation copy: creates the destination, D\bin and D\src
 // when missing (only the last level: a missing parent fails), then copies
-// P\bin into D\bin and P\src into D\src. The journal gets the destination,
-// every directory created (parents first) and every file written.
+// P\bin into D\bin and P\src into D\src; a tree that the CD lacks, or that
+// is a file there, is empty. The journal gets the destination, every
+// directory created (parents first) and every file written, each as the
+// file system made it, and a failure to write it fails the copy.
 bool CopyInstallation(const std::string& programDirectory, const std::string& destination,
                       const CopyProgress& progress, InstallJournal& journal);

@@ -1,51 +1,31 @@
 #include "engine/DirectoryWalk.h"
 
-#include "platform/base/LastError.h"
+bool IsSkippedByWalks(const std::string& name) {
+    return name.empty() || name[0] == '.';
+}
 
-namespace {
-
-bool List(const std::string& directory, const std::function<bool(const win::FindData&)>& visit,
-          bool unlistableFails) {
-    win::FindFile find;
-    if (!find.First(directory + "\\*.*")) // unlistable, missing or empty
-        return !unlistableFails || win::GetLastError() == win::ERROR_FILE_NOT_FOUND;
-    do {
-        const win::FindData& entry = find.Data();
-        if (entry.Name().empty() || entry.Name()[0] == '.')
+bool WalkTree(const platform::Directory& directory, const FileVisitor& onFile) {
+    std::vector<platform::DirectoryEntry> entries;
+    directory.List(entries); // what it could not list is taken as empty
+    for (const platform::DirectoryEntry& entry : entries) {
+        if (IsSkippedByWalks(entry.name))
             continue;
-        if (!visit(entry))
-            return false;
-    } while (find.Next());
-    return !unlistableFails || win::GetLastError() == win::ERROR_NO_MORE_FILES;
-}
-
-} // namespace
-
-bool ForEachEntry(const std::string& directory,
-                  const std::function<bool(const win::FindData&)>& visit) {
-    return List(directory, visit, false);
-}
-
-bool ForEachEntryOrFail(const std::string& directory,
-                        const std::function<bool(const win::FindData&)>& visit) {
-    return List(directory, visit, true);
-}
-
-bool WalkTree(const std::string& directory, const TreeVisitor& visitor) {
-    bool ok = ForEachEntry(directory, [&](const win::FindData& entry) {
-        if (entry.IsDirectory()) {
-            std::string path = ChildPath(directory, entry.Name());
-            if (visitor.onEnterDirectory && !visitor.onEnterDirectory(path, entry))
+        if (entry.kind == platform::EntryKind::Directory) {
+            platform::Directory child;
+            if (directory.OpenSubdirectory(entry.name, child) == platform::Directory::Opened::Yes &&
+                !WalkTree(child, onFile))
                 return false;
-            return WalkTree(path, visitor);
+        } else if (!onFile(directory, entry)) {
+            return false;
         }
-        return !visitor.onFile || visitor.onFile(directory, entry);
-    });
-    if (ok && visitor.onLeaveDirectory)
-        ok = visitor.onLeaveDirectory(directory);
-    return ok;
+    }
+    return true;
 }
 
-std::string ChildPath(const std::string& directory, const std::string& name) {
-    return directory + "\\" + name;
+bool WalkTree(const std::string& directory, platform::Directory::Below below,
+              const FileVisitor& onFile) {
+    platform::Directory root;
+    if (root.Open(directory, below) != platform::Directory::Opened::Yes)
+        return true;
+    return WalkTree(root, onFile);
 }

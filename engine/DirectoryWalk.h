@@ -1,39 +1,29 @@
 #pragma once
 
-#include "platform/files/FileSystem.h"
+#include "platform/files/Directory.h"
 
 #include <functional>
 #include <string>
 
 // The one rule by which every size count, file count, copy, shortcut walk and
-// removal lists a directory: the pattern "\*.*", every name beginning with a
-// dot skipped, entries in the file system's own order, a directory that
-// cannot be listed treated as empty, and the first failure ending the walk.
+// removal lists a directory: every name beginning with a dot skipped,
+// entries in the file system's own order, depth first, and whatever is not
+// a directory counted as a file. A link is taken for what it leads to only
+// where links are followed and a path could follow it (never out of its
+// drive); anywhere else it is a file of no size that cannot be read.
 
-// Lists one directory without descending. `visit` returns false to report a
-// failure, which ends the listing; the result is false then.
-bool ForEachEntry(const std::string& directory,
-                  const std::function<bool(const win::FindData&)>& visit);
+// Whether the walk passes over an entry of this name.
+bool IsSkippedByWalks(const std::string& name);
 
-// The same, except that a directory that cannot be listed, or whose listing
-// fails part-way, is a failure (the last error tells why) instead of an
-// empty one: a copy that passed over it would report a partial copy as done.
-bool ForEachEntryOrFail(const std::string& directory,
-                        const std::function<bool(const win::FindData&)>& visit);
+// The file visitor of a walk: the directory holding the file, and the file.
+// False reports a failure, which ends the walk of every enclosing directory.
+using FileVisitor =
+    std::function<bool(const platform::Directory& directory, const platform::DirectoryEntry& file)>;
 
-struct TreeVisitor {
-    // A file in `directory`. False reports a failure.
-    std::function<bool(const std::string& directory, const win::FindData& file)> onFile{};
-    // A subdirectory `path` about to be walked. False reports a failure.
-    std::function<bool(const std::string& path, const win::FindData& entry)> onEnterDirectory{};
-    // After the last entry of `directory` (the walked one included).
-    std::function<bool(const std::string& directory)> onLeaveDirectory{};
-};
+// Walks the tree of an open directory. A subdirectory that cannot be opened
+// or listed is taken as empty.
+bool WalkTree(const platform::Directory& directory, const FileVisitor& onFile);
 
-// Walks a tree depth first: each subdirectory's whole subtree is finished
-// before the next entry is taken. A failure inside a subdirectory ends the
-// walk of every directory that encloses it.
-bool WalkTree(const std::string& directory, const TreeVisitor& visitor);
-
-// "%s\%s": a child path.
-std::string ChildPath(const std::string& directory, const std::string& name);
+// The same from a Windows path; a directory that cannot be opened is empty.
+bool WalkTree(const std::string& directory, platform::Directory::Below below,
+              const FileVisitor& onFile);

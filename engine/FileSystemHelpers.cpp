@@ -24,10 +24,11 @@ BOOL FileExists(std::string_view path) {
 }
 
 BOOL GetDirectorySize(const std::string& directory, std::int64_t& total) {
-    WalkTree(directory, {.onFile = [&](const std::string&, const win::FindData& file) {
-                 total += static_cast<std::int64_t>(file.Size());
+    WalkTree(directory, platform::Directory::Below::Follow,
+             [&](const platform::Directory& dir, const platform::DirectoryEntry& file) {
+                 total += static_cast<std::int64_t>(dir.FileSize(file));
                  return true;
-             }});
+             });
     return TRUE;
 }
 
@@ -46,20 +47,22 @@ std::int64_t GetDriveFreeSpace(char driveLetter) {
     return free ? static_cast<std::int64_t>(*free) : 0;
 }
 
+bool EndsInExtension(std::string_view name, std::string_view extension) {
+    if (extension.empty())
+        return true;
+    std::string_view tail = name;
+    if (tail.size() > 3)
+        tail = tail.substr(tail.size() - 3);
+    return platform::NamesEqualIgnoringCase(tail, extension);
+}
+
 BOOL CountFiles(const std::string& directory, std::string_view extension, std::int64_t& count) {
-    WalkTree(directory, {.onFile = [&](const std::string&, const win::FindData& file) {
-                 const std::string& name = file.Name();
-                 if (extension.empty()) {
+    WalkTree(directory, platform::Directory::Below::Follow,
+             [&](const platform::Directory&, const platform::DirectoryEntry& file) {
+                 if (EndsInExtension(file.name, extension))
                      ++count;
-                 } else {
-                     std::string_view tail = name;
-                     if (tail.size() > 3)
-                         tail = tail.substr(tail.size() - 3);
-                     if (platform::NamesEqualIgnoringCase(tail, extension))
-                         ++count;
-                 }
                  return true;
-             }});
+             });
     return TRUE;
 }
 

@@ -36,6 +36,10 @@ std::int64_t GetDriveFreeSpace(char driveLetter);
 // the extension is empty.
 BOOL CountFiles(const std::string& directory, std::string_view extension, std::int64_t& count);
 
+// Whether a name's last three characters (the whole name when shorter) equal
+// `extension` without regard to case; every name does for an empty one.
+bool EndsInExtension(std::string_view name, std::string_view extension);
+
 // Shows the system's text for the thread's last error: caption "Error", the
 // information icon, OK only.
 void ShowLastError(QWidget* owner = nullptr);

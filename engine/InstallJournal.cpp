@@ -1,10 +1,12 @@
 #include "engine/InstallJournal.h"
 
 #include "platform/base/AtomicFile.h"
+#include "platform/base/LastError.h"
 
 #include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -34,6 +36,8 @@ InstallJournal::~InstallJournal() {
 
 bool InstallJournal::Open() {
     const fs::path location = InstallRecord::Location();
+    // A program killed while it rewrote the record left its temporary file.
+    platform::RemoveLeftoverTemporaries(location);
     std::error_code ec;
     if (fs::exists(location, ec)) {
         if (auto earlier = InstallRecord::Load()) {
@@ -41,60 +45,83 @@ bool InstallJournal::Open() {
             m_record = std::move(*earlier);
         } else {
             // Damaged within: nothing in it can be trusted, but it is kept
-            // for a person to read rather than lost.
-            fs::path aside = location;
-            aside += ".damaged";
-            fs::rename(location, aside, ec);
+            // for a person to read rather than lost; Uninstall tells where.
+            InstallRecord::SetAside();
         }
     }
     if (!m_record.Save())
         return false;
     m_fd = ::open(location.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    if (m_fd < 0)
+    struct stat st {};
+    if (m_fd < 0 || ::fstat(m_fd, &st) != 0)
         return false;
+    m_size = st.st_size;
     m_lastSync = std::chrono::steady_clock::now();
     return true;
 }
 
-void InstallJournal::Append(const std::string& line, const std::string& path) {
+bool InstallJournal::Append(const std::string& line, const std::string& path) {
+    if (m_error == 0 && !Writable(path))
+        m_error = EINVAL;
+    if (m_error != 0)
+        return win::FailWithErrno(m_error);
     if (m_fd < 0)
-        return;
-    if (!Writable(path)) {
-        if (m_error == 0)
-            m_error = EINVAL;
-        return;
-    }
-    if (!platform::WriteAll(m_fd, line) && m_error == 0)
+        return true;
+    if (!platform::WriteAll(m_fd, line)) {
         m_error = errno;
+        // Part of the line may have reached the file: taken back, so the
+        // record stays whole lines that a later installation can trust.
+        if (::ftruncate(m_fd, m_size) != 0)
+            ::fdatasync(m_fd);
+        return win::FailWithErrno(m_error);
+    }
+    m_size += static_cast<off_t>(line.size());
     m_unsynced = true;
+    return true;
 }
 
-void InstallJournal::BeginInstallation(const std::string& destination) {
-    if (!m_record.NamesInstallDir(destination))
-        Append(InstallRecord::InstallLine(destination), destination);
+bool InstallJournal::BeginInstallation(const std::string& destination) {
+    if (m_record.NamesInstallDir(destination))
+        return m_error == 0 || win::FailWithErrno(m_error);
+    if (!Append(InstallRecord::InstallLine(destination), destination))
+        return false;
     m_record.AddInstallDir(destination);
+    return true;
 }
 
-void InstallJournal::DirectoryMade(const std::string& path) {
+bool InstallJournal::DirectoryMade(const std::string& path) {
+    if (!Append(InstallRecord::DirectoryLine(path), path))
+        return false;
     m_record.AddDirectory(path);
-    Append(InstallRecord::DirectoryLine(path), path);
+    return true;
 }
 
-void InstallJournal::FileWritten(const std::string& path, const win::FileStamp& stamp) {
+bool InstallJournal::DirectoryNotMade(const std::string& path) {
+    m_record.RemoveMade(path);
+    return Append(InstallRecord::UnmadeLine(path), path);
+}
+
+bool InstallJournal::FileWritten(const std::string& path, const win::FileStamp& stamp) {
     const InstallRecord::File file{path, stamp.size, stamp.mtimeNs};
+    if (!Append(InstallRecord::FileLine(file), path))
+        return false;
     m_record.AddFile(file);
-    Append(InstallRecord::FileLine(file), path);
+    return true;
 }
 
-void InstallJournal::FolderUsed(const std::string& path, bool made) {
+bool InstallJournal::FolderUsed(const std::string& path, bool made) {
+    if (!Append(InstallRecord::FolderLine(path, made), path))
+        return false;
     m_record.AddFolder(path, made);
-    Append(InstallRecord::FolderLine(path, made), path);
+    return true;
 }
 
-void InstallJournal::ShortcutWritten(const std::string& path, const win::FileStamp& stamp) {
+bool InstallJournal::ShortcutWritten(const std::string& path, const win::FileStamp& stamp) {
     const InstallRecord::File file{path, stamp.size, stamp.mtimeNs};
+    if (!Append(InstallRecord::ShortcutLine(file), path))
+        return false;
     m_record.AddShortcut(file);
-    Append(InstallRecord::ShortcutLine(file), path);
+    return true;
 }
 
 void InstallJournal::Checkpoint() {

@@ -6,13 +6,18 @@
 #include <chrono>
 #include <string>
 
-// Writes the install record as the installation goes. Every directory made
-// and every file written is appended the moment it exists under its real
-// name, so a copy that fails, or a program killed mid-way, leaves a record
-// naming all it put on the disk. Appends reach the file at once (a killed
-// program loses none); they are synced in batches, at most every 100 ms and
-// at the end, so a machine that crashes loses little and a copy of many
-// small files does not wait for the disk once per file.
+// Writes the install record as the installation goes. Every directory and
+// every file is appended before it takes its name, so a copy that fails, or
+// a program killed mid-way, leaves a record naming all it put on the disk.
+// Appends reach the file at once (a killed program loses none); they are
+// synced in batches, at most every 100 ms and at the end, so a machine that
+// crashes loses little and a copy of many small files does not wait for the
+// disk once per file.
+//
+// An append that fails (a full or failing disk) is taken back whole, so the
+// record never holds half a line, and every later one is refused: each
+// entry call returns false with the last error set, and the caller must
+// then make nothing more.
 class InstallJournal {
 public:
     // Keeps the record in memory only; Open, before the first entry, keeps
@@ -25,15 +30,18 @@ public:
     // Takes over the record in the machine directory: what earlier
     // installations recorded is merged in and written back compacted (a
     // line cut short by a crash goes), and every later entry is appended to
-    // it. A record that cannot be trusted is set aside, not overwritten.
-    // False, with errno, when the record cannot be written.
+    // it. A record that cannot be trusted is set aside, not overwritten. The
+    // temporary files of a killed rewrite go. The caller holds the
+    // installation lock. False, with errno, when the record cannot be written.
     bool Open();
 
-    void BeginInstallation(const std::string& destination);
-    void DirectoryMade(const std::string& path);
-    void FileWritten(const std::string& path, const win::FileStamp& stamp);
-    void FolderUsed(const std::string& path, bool made);
-    void ShortcutWritten(const std::string& path, const win::FileStamp& stamp);
+    bool BeginInstallation(const std::string& destination);
+    bool DirectoryMade(const std::string& path);
+    // A directory or folder recorded as made whose making then failed.
+    bool DirectoryNotMade(const std::string& path);
+    bool FileWritten(const std::string& path, const win::FileStamp& stamp);
+    bool FolderUsed(const std::string& path, bool made);
+    bool ShortcutWritten(const std::string& path, const win::FileStamp& stamp);
 
     // A point where the journal is synced if the last sync is old enough.
     void Checkpoint();
@@ -45,10 +53,11 @@ public:
     int Error() const { return m_error; }
 
 private:
-    void Append(const std::string& line, const std::string& path);
+    bool Append(const std::string& line, const std::string& path);
 
     InstallRecord m_record;
     int m_fd = -1;
+    off_t m_size = 0; // the record's length after the last whole line
     int m_error = 0;
     bool m_unsynced = false;
     std::chrono::steady_clock::time_point m_lastSync{};

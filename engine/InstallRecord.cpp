@@ -42,12 +42,14 @@ bool HasControlCharacter(const std::string& s) {
                        [](char c) { return static_cast<unsigned char>(c) < 0x20; });
 }
 
+// Two spellings of one path are one entry: "C:\Velmora\", "c:\velmora."
+// and "C:\Velmora" name the same folder.
 std::string Key(const std::string& path) {
-    return platform::FoldCase(path);
+    return platform::FoldCase(platform::NormaliseWindowsPath(path).value_or(path));
 }
 
 bool SamePath(const std::string& a, const std::string& b) {
-    return platform::NamesEqualIgnoringCase(a, b);
+    return Key(a) == Key(b);
 }
 
 // Applies one line to the record; false for a line that is not one of ours.
@@ -65,6 +67,8 @@ bool Apply(InstallRecord& record, const std::vector<std::string>& f, bool snapsh
         record.AddInstallDir(f[1]);
     } else if (kind == "dir" && f.size() == 2 && !f[1].empty()) {
         record.AddDirectory(f[1]);
+    } else if (!snapshot && kind == "unmade" && f.size() == 2 && !f[1].empty()) {
+        record.RemoveMade(f[1]);
     } else if (kind == "file" || kind == "link") {
         InstallRecord::File file;
         if (!stamped(file))
@@ -165,6 +169,17 @@ void InstallRecord::AddShortcut(const File& file) {
     AddStamped(shortcuts, m_linkIndex, file);
 }
 
+void InstallRecord::RemoveMade(const std::string& path) {
+    const std::string key = Key(path);
+    auto made = [&](const std::string& p) { return Key(p) == key; };
+    directories.erase(std::remove_if(directories.begin(), directories.end(), made),
+                      directories.end());
+    shortcutFolders.erase(std::remove_if(shortcutFolders.begin(), shortcutFolders.end(),
+                                         [&](const Folder& f) { return f.made && made(f.path); }),
+                          shortcutFolders.end());
+    Reindex();
+}
+
 bool InstallRecord::Empty() const {
     return installDirs.empty() && shortcutFolders.empty() && directories.empty() && files.empty() &&
            shortcuts.empty();
@@ -196,6 +211,10 @@ std::string InstallRecord::FolderLine(const std::string& path, bool made) {
 
 std::string InstallRecord::DirectoryLine(const std::string& path) {
     return "dir\t" + path + "\n";
+}
+
+std::string InstallRecord::UnmadeLine(const std::string& path) {
+    return "unmade\t" + path + "\n";
 }
 
 std::string InstallRecord::FileLine(const File& file) {
@@ -274,6 +293,33 @@ bool InstallRecord::Save() const {
         return false;
     }
     return platform::WriteFileAtomically(Location(), Serialize());
+}
+
+std::optional<fs::path> InstallRecord::SetAside() {
+    const fs::path location = Location();
+    fs::path aside = location;
+    aside += ".damaged";
+    std::error_code ec;
+    // An earlier damaged copy is never overwritten: each is somebody's evidence.
+    for (int n = 2; fs::exists(fs::symlink_status(aside, ec)); ++n) {
+        aside = location;
+        aside += ".damaged-" + std::to_string(n);
+    }
+    fs::rename(location, aside, ec);
+    if (ec)
+        return std::nullopt;
+    return aside;
+}
+
+std::vector<fs::path> InstallRecord::DamagedCopies() {
+    std::vector<fs::path> copies;
+    const std::string prefix = Location().filename().string() + ".damaged";
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(Location().parent_path(), ec))
+        if (entry.path().filename().string().rfind(prefix, 0) == 0)
+            copies.push_back(entry.path());
+    std::sort(copies.begin(), copies.end());
+    return copies;
 }
 
 bool InstallRecord::Remove() {

@@ -9,7 +9,8 @@
 
 // What the installations into this machine created, kept in the machine
 // directory beside the registry hive, so that Uninstall removes exactly that
-// and never a file the user made or changed. Paths are Windows paths.
+// and never a file the user made or changed. Paths are Windows paths, as
+// the file system made them; two spellings of one path are one entry.
 //
 // The record is a journal: an installation appends each directory it makes
 // and each file it writes as it goes, so a copy that fails or a program that
@@ -48,6 +49,9 @@ struct InstallRecord {
     void AddDirectory(const std::string& path);
     void AddFile(const File& file);
     void AddShortcut(const File& file);
+    // A directory (or Start Menu folder) recorded before it was made, whose
+    // making then failed: it is not the installation's.
+    void RemoveMade(const std::string& path);
     bool Empty() const;
     bool NamesInstallDir(const std::string& path) const;
     const Folder* FindFolder(const std::string& path) const;
@@ -65,6 +69,11 @@ struct InstallRecord {
     bool Save() const;
     // Removes the record file; true when none is left.
     static bool Remove();
+    // Moves a record that cannot be trusted aside, beside it, for a person
+    // to read: where it went, or nothing when it could not be moved.
+    static std::optional<std::filesystem::path> SetAside();
+    // Every record set aside so far.
+    static std::vector<std::filesystem::path> DamagedCopies();
 
     std::string Serialize() const;
     static std::optional<InstallRecord> Parse(const std::string& text);
@@ -74,6 +83,7 @@ struct InstallRecord {
     static std::string InstallLine(const std::string& path);
     static std::string FolderLine(const std::string& path, bool made);
     static std::string DirectoryLine(const std::string& path);
+    static std::string UnmadeLine(const std::string& path);
     static std::string FileLine(const File& file);
     static std::string ShortcutLine(const File& file);
 

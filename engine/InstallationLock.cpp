@@ -1,15 +1,28 @@
 #include "engine/InstallationLock.h"
 
+#include "platform/base/LastError.h"
 #include "platform/base/MachineDirectory.h"
+#include "platform/files/WindowsPath.h"
+#include "platform/ui/MessageBox.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
+std::filesystem::path InstallationLock::Location() {
+    return platform::MachineDirectory() / "install.lock";
+}
+
 InstallationLock::InstallationLock() {
-    const auto path = platform::MachineDirectory() / "install.lock";
-    m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (m_fd >= 0 && ::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+    m_fd = ::open(Location().c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (m_fd < 0) {
+        m_error = errno;
+        return;
+    }
+    if (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+        m_error = errno;
+        m_heldElsewhere = m_error == EWOULDBLOCK;
         ::close(m_fd);
         m_fd = -1;
     }
@@ -18,4 +31,20 @@ InstallationLock::InstallationLock() {
 InstallationLock::~InstallationLock() {
     if (m_fd >= 0)
         ::close(m_fd);
+}
+
+void ShowLockRefusal(QWidget* owner, const InstallationLock& lock) {
+    if (lock.HeldElsewhere()) {
+        win::MessageBox(owner, kInstallationBusy, "Error", win::MB_OK | win::MB_ICONERROR);
+        return;
+    }
+    const auto location = InstallationLock::Location();
+    std::string reason = win::FormatMessage(win::ErrorFromErrno(lock.Error()));
+    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r'))
+        reason.pop_back();
+    win::MessageBox(owner,
+                    "Velmora Install cannot take its installation lock, so it changes nothing:\n\n" +
+                        platform::ToWindowsPath(location).value_or(location.string()) + "\n\n" +
+                        reason,
+                    "Error", win::MB_OK | win::MB_ICONERROR);
 }

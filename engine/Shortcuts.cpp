@@ -1,89 +1,105 @@
 #include "engine/Shortcuts.h"
 
+#include "engine/CopyInstallation.h"
 #include "engine/DirectoryWalk.h"
 #include "engine/FileSystemHelpers.h"
 #include "platform/base/LastError.h"
-#include "platform/files/FileSystem.h"
 #include "platform/files/LongWork.h"
-#include "platform/files/WindowsPath.h"
+
+using platform::Directory;
+using platform::DirectoryEntry;
 
 namespace {
 
 bool IsProgram(const std::string& name) {
-    std::string_view tail = name;
-    if (tail.size() > 3)
-        tail = tail.substr(tail.size() - 3);
-    return platform::NamesEqualIgnoringCase(tail, "exe");
+    return EndsInExtension(name, "exe");
 }
 
-// The link's stamp as its file system keeps it; a link written again (a
-// later program of the same name) is one entry with the newest stamp.
-void RecordShortcut(InstallJournal& journal, const std::string& link) {
-    journal.ShortcutWritten(link, win::GetFileStamp(link).value_or(win::FileStamp{}));
-    journal.Checkpoint();
-}
-
-} // namespace
-
-win::HRESULT CreateShortcut(const std::string& targetPath, const std::string& linkPath,
-                            const std::string& description) {
+win::ShellLink MakeLink(const std::string& targetPath, const std::string& description) {
     // A field that cannot be set is left out; the link is written all the
-    // same, and only the save's result counts.
+    // same.
     win::ShellLink link;
     link.SetPath(targetPath);
     link.SetDescription(description);
     auto slash = targetPath.rfind('\\');
     link.SetWorkingDirectory(slash == std::string::npos ? std::string()
                                                         : targetPath.substr(0, slash));
-    return link.Save(linkPath);
+    return link;
+}
+
+} // namespace
+
+win::HRESULT CreateShortcut(const std::string& targetPath, const std::string& linkPath,
+                            const std::string& description) {
+    // Only the save's result counts.
+    return MakeLink(targetPath, description).Save(linkPath);
 }
 
 std::int64_t CountPrograms(const std::string& directory) {
     std::int64_t count = 0;
-    CountFiles(directory, "exe", count);
+    WalkTree(directory, Directory::Below::Confine,
+             [&](const Directory&, const DirectoryEntry& file) {
+                 count += IsProgram(file.name);
+                 return true;
+             });
     return count;
 }
 
-BOOL CreateShortcuts(const std::string& directory, const std::string& folder,
+bool CreateShortcuts(const std::string& directory, Directory& folder,
                      const std::function<void()>& step, InstallJournal& journal) {
-    WalkTree(directory, {.onFile = [&](const std::string& dir, const win::FindData& file) {
-                 const std::string& name = file.Name();
+    bool recorded = true;
+    WalkTree(directory, Directory::Below::Confine,
+             [&](const Directory& dir, const DirectoryEntry& file) {
+                 const std::string& name = file.name;
                  if (!IsProgram(name))
                      return true;
-                 // "x.exe" loses its last four characters for the
-                 // link's name. A name of four characters or
-                 // fewer would leave the link nameless or, with
-                 // the folder's backslash cut off, put it beside
-                 // the folder instead of in it: it gets none.
+                 // "x.exe" loses its last four characters for the link's
+                 // name. A name of four characters or fewer would leave the
+                 // link nameless or, with the folder's backslash cut off,
+                 // put it beside the folder instead of in it: it gets none.
                  if (name.size() > 4) {
                      const std::string stem = name.substr(0, name.size() - 4);
-                     const std::string link = ChildPath(folder, stem) + ".lnk";
-                     if (win::Succeeded(CreateShortcut(ChildPath(dir, name), link, stem)))
-                         RecordShortcut(journal, link);
+                     const std::string linkName = stem + ".lnk";
+                     const std::string link = folder.ChildPath(linkName);
+                     const std::vector<std::uint8_t> bytes =
+                         MakeLink(dir.ChildPath(name), stem).Serialize();
+                     // Recorded before it takes its name, with its own stamp;
+                     // a link written again (a later program of the same
+                     // name) is one entry with the newest stamp. A link that
+                     // cannot be written is passed over; a record that
+                     // cannot be written ends the walk.
+                     folder.WriteFile(linkName,
+                                      {reinterpret_cast<const char*>(bytes.data()), bytes.size()},
+                                      [&](const win::FileStamp& stamp) {
+                                          recorded = journal.ShortcutWritten(link, stamp);
+                                          return recorded;
+                                      });
+                     if (!recorded)
+                         return false;
+                     journal.Checkpoint();
                  }
                  if (step)
                      step();
                  platform::KeepResponsive();
                  return true;
-             }});
-    return TRUE;
+             });
+    return recorded;
 }
 
-bool EnsureShortcutFolder(const std::string& folder, InstallJournal& journal) {
-    if (FileExists(folder)) {
-        journal.FolderUsed(folder, false);
-        return true;
-    }
-    if (!win::CreateDirectory(folder)) {
-        // Made a moment ago by another program: it is there, but not ours.
-        const DWORD error = win::GetLastError();
-        if (error != win::ERROR_ALREADY_EXISTS || !FileExists(folder)) {
-            win::SetLastError(error);
-            return false;
-        }
-        journal.FolderUsed(folder, false);
-        return true;
-    }
-    journal.FolderUsed(folder, true);
-    return true;
+bool OpenShortcutFolder(const std::string& folder, InstallJournal& journal, Directory& opened) {
+    // Recorded as made before it is made, so a program killed in between
+    // leaves no folder that the record does not name.
+    std::string recorded;
+    bool made = false;
+    const bool ok = opened.OpenOrMake(
+        folder, Directory::Below::Confine,
+        [&](const std::string& path) {
+            recorded = path;
+            return journal.FolderUsed(path, true);
+        },
+        made);
+    if (!FinishRecordedMaking(ok, made, recorded, journal))
+        return false;
+    // There already (or made a moment ago by another program): not ours.
+    return made || journal.FolderUsed(opened.Path(), false);
 }

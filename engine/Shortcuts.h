@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/InstallJournal.h"
+#include "platform/files/Directory.h"
 #include "platform/formats/ShellLink.h"
 
 #include <cstdint>
@@ -20,14 +21,18 @@ win::HRESULT CreateShortcut(const std::string& targetPath, const std::string& li
 // whose names end in "exe" in any letter case.
 std::int64_t CountPrograms(const std::string& directory);
 
-// One shortcut directly in `folder` for every program beneath `directory`
-// (a later program of the same name replaces the earlier link). A link that
-// cannot be written is skipped without a word; `step` is called once per
-// program either way. Links written go into the journal as they are written.
-BOOL CreateShortcuts(const std::string& directory, const std::string& folder,
+// One shortcut directly in the open `folder` for every program beneath
+// `directory` (a later program of the same name replaces the earlier link).
+// A link that cannot be written is skipped without a word; `step` is called
+// once per program either way. Each link goes into the journal before it
+// takes its name; false, with the last error set, when the journal cannot
+// be written (nothing more is made then).
+bool CreateShortcuts(const std::string& directory, platform::Directory& folder,
                      const std::function<void()>& step, InstallJournal& journal);
 
-// Creates the Start Menu folder when it is missing (one level, as the
+// Opens the Start Menu folder, made when it is missing (one level, as the
 // system's call does). False with the last error set when that fails. The
-// journal notes the folder, and whether it was made here.
-bool EnsureShortcutFolder(const std::string& folder, InstallJournal& journal);
+// journal notes the folder, as the file system made it, and whether it was
+// made here, before it is made.
+bool OpenShortcutFolder(const std::string& folder, InstallJournal& journal,
+                        platform::Directory& opened);

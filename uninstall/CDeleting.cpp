@@ -2,9 +2,11 @@
 
 #include "engine/FileSystemHelpers.h"
 #include "engine/InstallRecord.h"
+#include "platform/base/AtomicFile.h"
 #include "platform/base/LastError.h"
 #include "platform/files/FileSystem.h"
 #include "platform/files/LongWork.h"
+#include "platform/files/WindowsPath.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/WinApp.h"
 #include "uninstall/AppWizardRemoval.h"
@@ -55,7 +57,12 @@ BOOL CDeleting::OnInitDialog() {
     // Only what the installations recorded is removed: all of it, from
     // every installation the record names, the one the settings name among
     // them. Without a record the two directories are left to the user.
+    // A program killed while it rewrote the record left its temporary
+    // file; a record damaged within is set aside, and stage 1 says where.
+    platform::RemoveLeftoverTemporaries(InstallRecord::Location());
     m_record = InstallRecord::Load();
+    if (!m_record && std::filesystem::exists(InstallRecord::Location()))
+        InstallRecord::SetAside();
     if (m_record) {
         m_installTree = InstalledTree(*m_record);
         m_shortcutTree = ShortcutTree(*m_record);
@@ -134,14 +141,19 @@ bool IsDirectory(const std::string& path) {
 
 bool CDeleting::DeleteInstallationDirectory() {
     ShowStatus("Deleting files...");
-    const std::string failure = "Failed to delete installation directory!\n\n" + m_strInstallDir +
-                                "\n\nYou will have to delete it manually.";
+    auto failure = [](const std::string& directory) {
+        return "Failed to delete installation directory!\n\n" + directory +
+               "\n\nYou will have to delete it manually.";
+    };
+    TellOfDamagedRecords();
+    // Each directory that failed is named once: the one the settings name
+    // when it is gone already (it cannot be removed, as any directory that
+    // stays), and the one the removal failed in, which may be another
+    // installation of the record's.
+    std::vector<std::string> failed;
     bool ok = true;
-    // A directory that is gone already cannot be removed: the user is told
-    // so, as for any directory that stays.
     if (!IsDirectory(m_strInstallDir)) {
-        Error(failure);
-        ok = false;
+        failed.push_back(m_strInstallDir);
     } else if (!m_record || !m_record->NamesInstallDir(m_strInstallDir)) {
         Error("There is no record of the files Velmora installed in this directory, so none "
               "were deleted:\n\n" +
@@ -150,15 +162,30 @@ bool CDeleting::DeleteInstallationDirectory() {
     }
     const RemovalOutcome outcome = DeleteDirectoryTree(m_installTree);
     if (outcome.result == RemovalOutcome::Result::Failed) {
-        Error(failure);
-        return false;
+        const std::string& where =
+            IsSamePath(outcome.failedRoot, m_strInstallDir) ? m_strInstallDir : outcome.failedRoot;
+        if (failed.empty() || !IsSamePath(failed.front(), where))
+            failed.push_back(where);
     }
+    for (const std::string& directory : failed)
+        Error(failure(directory));
+    if (!failed.empty())
+        return false;
     ShowKept(outcome,
              "Velmora did not delete these files, because it did not install them or they "
              "were changed after the installation:",
              "These folders were kept because they still hold them:",
              "Everything else Velmora installed was removed.");
     return ok;
+}
+
+void CDeleting::TellOfDamagedRecords() {
+    for (const auto& copy : InstallRecord::DamagedCopies()) {
+        const std::string where = platform::ToWindowsPath(copy).value_or(copy.string());
+        Error("The record of what Velmora installed was damaged, so Velmora could not trust it "
+              "and did not delete anything it names. It was kept here:\n\n" +
+              where + "\n\nYou will have to delete what it names manually.");
+    }
 }
 
 bool CDeleting::DeleteStartMenuFolder() {
@@ -219,7 +246,7 @@ void CDeleting::DeleteRegistryEntries() {
 }
 
 void CDeleting::SaveRemainingRecord() {
-    // A record that could not be trusted is left for a person to read.
+    // A record that could not be trusted was set aside for a person to read.
     if (!m_record && std::filesystem::exists(InstallRecord::Location()))
         return;
     if (m_remaining.files.empty() && m_remaining.directories.empty() &&

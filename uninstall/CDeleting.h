@@ -54,6 +54,8 @@ private:
     void DeleteAppWizard();
     void DeleteRegistryEntries();
     void Error(const std::string& text);
+    // Names every record that was set aside as damaged, and where it is.
+    void TellOfDamagedRecords();
     // Names what of the installation's stayed, and why, in one message.
     void ShowKept(const RemovalOutcome& outcome, const char* files, const char* folders,
                   const char* closing);

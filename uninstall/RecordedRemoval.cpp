@@ -1,65 +1,59 @@
 #include "uninstall/RecordedRemoval.h"
 
 #include "platform/base/LastError.h"
-#include "platform/files/DirectoryHandle.h"
-#include "platform/files/FileSystem.h"
+#include "platform/files/Directory.h"
 #include "platform/files/WindowsPath.h"
 #include "platform/ui/Shell.h"
+#include "uninstall/RemovalCursor.h"
 
 #include <algorithm>
 #include <unordered_set>
 
+using platform::Directory;
+
 namespace {
 
+// Recorded paths are compared by their form alone, never by what the disk
+// holds now: "C:\Velmora\" and "c:\velmora." are "C:\Velmora".
 std::string Normalised(const std::string& path) {
-    auto resolved = platform::ResolvePath(path);
-    return resolved ? resolved->windows : path;
+    return platform::NormaliseWindowsPath(path).value_or(path);
+}
+
+// A normalised path taken apart: "C:\a\b" is "C:\" and {a, b}.
+struct Place {
+    std::string drive; // "C:\"
+    std::vector<std::string> names;
+};
+
+Place PlaceOf(const std::string& normalised) {
+    Place place{normalised.substr(0, 3), {}};
+    size_t start = 3;
+    while (start < normalised.size()) {
+        size_t end = normalised.find('\\', start);
+        if (end == std::string::npos)
+            end = normalised.size();
+        place.names.push_back(normalised.substr(start, end - start));
+        start = end + 1;
+    }
+    return place;
+}
+
+std::string Join(const Place& place, size_t count) {
+    std::string path = place.drive;
+    for (size_t i = 0; i < count; ++i)
+        path += (i ? "\\" : "") + place.names[i];
+    return path;
 }
 
 bool IsDriveRoot(const std::string& normalised) {
     return normalised.size() <= 3;
 }
 
-bool IsProtected(const std::string& directory, const std::string& programsFolder) {
-    std::string n = Normalised(directory);
-    return IsDriveRoot(n) || platform::NamesEqualIgnoringCase(n, programsFolder);
-}
-
-// Whether `path` lies beneath `root` by its spelling alone: `root`, a
-// backslash, and then only plain names. The copy records its paths in just
-// that form, so this settles almost every file without asking the disk;
-// anything else (other separators, "." or "..") is left to the resolver.
-bool PlainlyBeneath(const std::string& path, const std::string& root) {
-    std::string prefix = root;
-    if (prefix.empty())
-        return false;
-    if (prefix.back() != '\\')
-        prefix += '\\';
-    if (path.size() <= prefix.size() ||
-        !platform::NamesEqualIgnoringCase(std::string_view(path).substr(0, prefix.size()), prefix))
-        return false;
-    std::string_view rest = std::string_view(path).substr(prefix.size());
-    if (rest.find('/') != std::string_view::npos || rest.find(':') != std::string_view::npos)
-        return false;
-    size_t start = 0;
-    while (start <= rest.size()) {
-        size_t end = rest.find('\\', start);
-        std::string_view name = rest.substr(
-            start, end == std::string_view::npos ? std::string_view::npos : end - start);
-        if (name.empty() || name == "." || name == "..")
-            return false;
-        if (end == std::string_view::npos)
-            break;
-        start = end + 1;
-    }
-    return true;
-}
-
 } // namespace
 
 bool IsSameOrBeneath(const std::string& path, const std::string& root) {
-    std::string p = Normalised(path), r = Normalised(root);
-    if (r.size() == 3) // a drive root: "C:\"
+    const std::string p = Normalised(path), r = Normalised(root);
+    if (IsDriveRoot(r)) // "C:\"
         return p.size() >= 3 && platform::NamesEqualIgnoringCase(p.substr(0, 3), r);
     if (p.size() < r.size() || !platform::NamesEqualIgnoringCase(p.substr(0, r.size()), r))
         return false;
@@ -78,25 +72,23 @@ RecordedTree RecordedTreeBeneath(const std::vector<std::string>& roots,
                                  const std::vector<InstallRecord::File>& files,
                                  const std::vector<std::string>& createdDirectories) {
     RecordedTree tree;
-    tree.roots = roots;
-    std::vector<std::string> normalisedRoots;
     for (const auto& root : roots)
-        normalisedRoots.push_back(Normalised(root));
+        tree.roots.push_back(Normalised(root));
     auto beneathARoot = [&](const std::string& path) {
-        for (size_t i = 0; i < roots.size(); ++i)
-            if (PlainlyBeneath(path, roots[i]) || PlainlyBeneath(path, normalisedRoots[i]) ||
-                IsSameOrBeneath(path, roots[i]))
-                return true;
-        return false;
+        return std::any_of(tree.roots.begin(), tree.roots.end(),
+                           [&](const std::string& root) { return IsSameOrBeneath(path, root); });
     };
     for (const auto& f : files)
         if (beneathARoot(f.path))
-            tree.files.push_back(f);
+            tree.files.push_back({Normalised(f.path), f.size, f.mtimeNs});
 
+    // Never a drive's root, nor the Programs folder itself.
     const std::string programs = Normalised(win::GetProgramsFolderPath());
-    for (const auto& d : createdDirectories)
-        if (beneathARoot(d) && !IsProtected(d, programs))
-            tree.createdDirectories.push_back(d);
+    for (const auto& d : createdDirectories) {
+        const std::string n = Normalised(d);
+        if (beneathARoot(n) && !IsDriveRoot(n) && !platform::NamesEqualIgnoringCase(n, programs))
+            tree.createdDirectories.push_back(n);
+    }
     // Deepest first, so a parent is tried after its children.
     std::stable_sort(tree.createdDirectories.begin(), tree.createdDirectories.end(),
                      [](const std::string& a, const std::string& b) {
@@ -122,65 +114,79 @@ RecordedTree ShortcutTree(const InstallRecord& record) {
 
 namespace {
 
-using platform::DirectoryHandle;
+// Where an entry of the tree is reached from: the folder that holds its
+// deepest installation root (nothing below that root is crossed into
+// another file system or through a link), or a drive root that is itself
+// a root, and the names from there.
+struct Reachable {
+    std::string base;
+    std::vector<std::string> names; // the entry's own name last
+    std::string root;               // the installation root that holds it
+};
 
-std::pair<std::string, std::string> SplitParent(const std::string& path) {
-    const size_t slash = path.rfind('\\');
-    if (slash == std::string::npos)
-        return {std::string(), path};
-    // "C:\name" has the root "C:\" for its parent.
-    std::string parent = path.substr(0, slash == 2 && path[1] == ':' ? 3 : slash);
-    return {parent, path.substr(slash + 1)};
-}
-
-// The directory last opened, kept while the entries of one directory are
-// dealt with, so each directory is looked up once and not once per file.
-class ParentCache {
+class Placer {
 public:
-    DirectoryHandle::Opened Open(const std::string& directory) {
-        if (!m_valid || m_path != directory) {
-            m_opened = m_handle.Open(directory);
-            m_path = directory;
-            m_valid = true;
-        }
-        return m_opened;
+    explicit Placer(const std::vector<std::string>& roots) {
+        for (const auto& root : roots)
+            m_roots.push_back({root, PlaceOf(root)});
+        // The deepest root first.
+        std::stable_sort(m_roots.begin(), m_roots.end(), [](const auto& a, const auto& b) {
+            return a.second.names.size() > b.second.names.size();
+        });
     }
-    // What became of an entry of `directory`: `remove` acts on the open
-    // directory; one that is a link, gone or unreadable answers for it.
-    template <typename Remove>
-    DirectoryHandle::Removal RemoveIn(const std::string& directory, Remove remove) {
-        switch (Open(directory)) {
-        case DirectoryHandle::Opened::Yes:
-            return remove(m_handle);
-        case DirectoryHandle::Opened::Link:
-            return DirectoryHandle::Removal::Link;
-        case DirectoryHandle::Opened::Missing:
-            return DirectoryHandle::Removal::Missing;
-        case DirectoryHandle::Opened::Failed:
-            break;
+
+    Reachable Locate(const std::string& path) const {
+        const Place place = PlaceOf(path);
+        for (const auto& [root, rootPlace] : m_roots) {
+            if (!IsSameOrBeneath(path, root))
+                continue;
+            const size_t baseNames = rootPlace.names.empty() ? 0 : rootPlace.names.size() - 1;
+            return {Join(place, baseNames),
+                    std::vector<std::string>(place.names.begin() +
+                                                 static_cast<std::ptrdiff_t>(baseNames),
+                                             place.names.end()),
+                    root};
         }
-        return DirectoryHandle::Removal::Failed;
+        return {path, {}, {}}; // not reached: the tree holds only what lies beneath a root
     }
 
 private:
-    DirectoryHandle m_handle;
-    std::string m_path;
-    bool m_valid = false;
-    DirectoryHandle::Opened m_opened = DirectoryHandle::Opened::Failed;
+    std::vector<std::pair<std::string, Place>> m_roots;
 };
 
+std::string PathOf(const Reachable& at) {
+    std::string path = at.base;
+    for (const auto& name : at.names)
+        path += (path.back() == '\\' ? "" : "\\") + name;
+    return path;
+}
+
+std::vector<std::string> Parent(const std::vector<std::string>& names) {
+    return {names.begin(), names.end() - (names.empty() ? 0 : 1)};
+}
+
 // Names what a kept directory holds: the directories the installation made
-// are looked into, anything else is somebody's own and named as a whole.
-void CollectKept(const std::string& directory, const std::unordered_set<std::string>& made,
-                 std::vector<std::string>& kept, std::unordered_set<std::string>& named) {
-    DirectoryHandle handle;
-    if (handle.Open(directory) != DirectoryHandle::Opened::Yes)
+// are looked into, anything else is somebody's own and named as a whole (a
+// mount planted on a directory it made too).
+void CollectKept(RemovalCursor& cursor, const Reachable& at,
+                 const std::unordered_set<std::string>& made, std::vector<std::string>& kept,
+                 std::unordered_set<std::string>& named) {
+    auto reached = cursor.Reach(at.base, at.names);
+    if (!reached.directory) {
+        if (reached.opened == Directory::Opened::Link || reached.opened == Directory::Opened::Mount)
+            if (named.insert(platform::FoldCase(reached.blocked)).second)
+                kept.push_back(reached.blocked);
         return;
-    for (const auto& entry : handle.List()) {
-        const std::string path = directory + "\\" + entry.name;
+    }
+    std::vector<platform::DirectoryEntry> entries;
+    reached.directory->List(entries);
+    for (const auto& entry : entries) {
+        Reachable child = at;
+        child.names.push_back(entry.name);
+        const std::string path = PathOf(child);
         const std::string key = platform::FoldCase(path);
-        if (entry.directory && !entry.link && made.count(key))
-            CollectKept(path, made, kept, named);
+        if (entry.kind == platform::EntryKind::Directory && made.count(key))
+            CollectKept(cursor, child, made, kept, named);
         else if (named.insert(key).second)
             kept.push_back(path);
     }
@@ -200,33 +206,53 @@ RemovalOutcome RemoveRecordedTree(const RecordedTree& tree, const std::function<
         if (step)
             step();
     };
-    auto fail = [&](bool systemText) {
+    auto fail = [&](bool systemText, const std::string& root) {
         outcome.result = RemovalOutcome::Result::Failed;
         outcome.systemTextShown = systemText;
+        outcome.failedRoot = root;
         return outcome;
     };
 
+    const Placer placer(tree.roots);
+    RemovalCursor cursor;
+    // What a removal found where it went down: a folder that became a link
+    // or a mount planted inside is named once, as a whole.
+    using Removal = Directory::Removal;
+    auto blockedBy = [&](const RemovalCursor::Reached& reached) {
+        switch (reached.opened) {
+        case Directory::Opened::Link:
+        case Directory::Opened::Mount:
+            keep(reached.blocked);
+            return Removal::Link;
+        case Directory::Opened::Missing:
+        case Directory::Opened::NotDirectory:
+            return Removal::Missing;
+        default:
+            return Removal::Failed;
+        }
+    };
+
     // Last written first, so the files of a directory go before it would.
-    ParentCache parents;
     for (auto it = tree.files.rbegin(); it != tree.files.rend(); ++it) {
-        const auto split = SplitParent(it->path);
-        const std::string& parent = split.first;
-        const std::string& name = split.second;
-        const auto result = parents.RemoveIn(parent, [&](DirectoryHandle& dir) {
-            return dir.DeleteFileIfUnchanged(name, {it->size, it->mtimeNs});
-        });
+        const Reachable at = placer.Locate(it->path);
+        const auto reached = cursor.Reach(at.base, Parent(at.names));
+        const Removal result =
+            reached.directory
+                ? reached.directory->DeleteFileIfUnchanged(at.names.back(), {it->size, it->mtimeNs})
+                : blockedBy(reached);
         switch (result) {
-        case DirectoryHandle::Removal::Deleted:
-        case DirectoryHandle::Removal::Missing:
+        case Removal::Deleted:
+        case Removal::Missing:
             break;
-        case DirectoryHandle::Removal::Changed: // the user's work now: it stays
+        case Removal::Changed: // the user's work now: it stays
+        case Removal::Mount:   // something mounted over it: never touched
             keep(it->path);
             break;
-        case DirectoryHandle::Removal::Link: // never followed
-            // A folder on the way that became a link is named once, as a whole.
-            keep(parents.Open(parent) == DirectoryHandle::Opened::Link ? parent : it->path);
+        case Removal::Link: // never followed
+            if (reached.directory)
+                keep(it->path);
             break;
-        case DirectoryHandle::Removal::Failed: {
+        case Removal::Failed: {
             // This file and every one not yet tried stay recorded.
             const DWORD error = win::GetLastError();
             for (auto rest = it; rest != tree.files.rend(); ++rest)
@@ -234,7 +260,7 @@ RemovalOutcome RemoveRecordedTree(const RecordedTree& tree, const std::function<
             for (const auto& d : tree.createdDirectories)
                 remaining.AddDirectory(d);
             win::SetLastError(error);
-            return fail(true);
+            return fail(true, at.root);
         }
         }
         advance();
@@ -245,32 +271,35 @@ RemovalOutcome RemoveRecordedTree(const RecordedTree& tree, const std::function<
         made.insert(platform::FoldCase(d));
     for (size_t i = 0; i < tree.createdDirectories.size(); ++i) {
         const std::string& d = tree.createdDirectories[i];
-        {
-            // A copy killed part-way left its temporary files here; they are ours.
-            DirectoryHandle self;
-            if (self.Open(d) == DirectoryHandle::Opened::Yes)
-                self.RemoveCopyLeftovers();
+        const Reachable at = placer.Locate(d);
+        // A copy or save killed part-way left its temporary files here; they
+        // are ours.
+        auto self = cursor.Reach(at.base, at.names);
+        Removal result;
+        if (self.directory) {
+            self.directory->RemoveCopyLeftovers();
+            const auto reached = cursor.Reach(at.base, Parent(at.names));
+            result = reached.directory ? reached.directory->RemoveSubdirectory(at.names.back())
+                                       : blockedBy(reached);
+        } else {
+            result = blockedBy(self);
         }
-        const auto split = SplitParent(d);
-        const std::string& parent = split.first;
-        const std::string& name = split.second;
-        const auto result = parents.RemoveIn(
-            parent, [&](DirectoryHandle& dir) { return dir.RemoveSubdirectory(name); });
         switch (result) {
-        case DirectoryHandle::Removal::Deleted:
-        case DirectoryHandle::Removal::Missing:
+        case Removal::Deleted:
+        case Removal::Missing:
             break;
-        case DirectoryHandle::Removal::Changed: // still holds something, or is no directory now
+        case Removal::Changed: // still holds something, or is no directory now
             outcome.keptDirectories.push_back(d);
             remaining.AddDirectory(d);
             break;
-        case DirectoryHandle::Removal::Link:
+        case Removal::Link:
+        case Removal::Mount:
             keep(d);
             break;
-        case DirectoryHandle::Removal::Failed:
+        case Removal::Failed:
             for (size_t rest = i; rest < tree.createdDirectories.size(); ++rest)
                 remaining.AddDirectory(tree.createdDirectories[rest]);
-            return fail(false);
+            return fail(false, at.root);
         }
         advance();
     }
@@ -278,7 +307,7 @@ RemovalOutcome RemoveRecordedTree(const RecordedTree& tree, const std::function<
     // What the kept directories hold, outermost first so each is named once.
     std::reverse(outcome.keptDirectories.begin(), outcome.keptDirectories.end());
     for (const auto& d : outcome.keptDirectories)
-        CollectKept(d, made, outcome.keptFiles, named);
+        CollectKept(cursor, placer.Locate(d), made, outcome.keptFiles, named);
     if (!outcome.keptFiles.empty() || !outcome.keptDirectories.empty())
         outcome.result = RemovalOutcome::Result::KeptUserFiles;
     // In the order a person looks for them, whatever order the disk gave.

@@ -10,9 +10,10 @@
 // directories (the installation directories, or the Start Menu folders) and
 // nothing else: a file only while it still has the size and modification
 // time the installation gave it, a directory only when an installation
-// created it and it is empty. No link is ever followed: a link found where
-// the record has a file or directory is left alone. A drive root and the
-// Programs folder are never removed.
+// created it and it is empty. No link is ever followed and no mount point
+// crossed below the folder an installation was made in: a link or a mount
+// found where the record has a file or directory is left alone and named.
+// A drive root and the Programs folder are never removed.
 struct RemovalOutcome {
     enum class Result {
         Removed,       // everything the installation wrote is gone
@@ -26,6 +27,7 @@ struct RemovalOutcome {
     // Directories the installation made that stay because they hold those.
     std::vector<std::string> keptDirectories;
     bool systemTextShown = false; // with Failed: whether the failing call was a file deletion
+    std::string failedRoot;       // with Failed: the installation root it failed in
 };
 
 // The part of a record that lies beneath some directories: only these

@@ -18,7 +18,7 @@ void OnUninstallCommand(QWidget* owner, CDeleting& deleting) {
     // would record files this removal does not know of.
     InstallationLock lock;
     if (!lock.Held()) {
-        win::MessageBox(owner, kInstallationBusy, "Error", win::MB_OK | win::MB_ICONERROR);
+        ShowLockRefusal(owner, lock);
         return;
     }
     CWinApp* app = AfxGetApp();

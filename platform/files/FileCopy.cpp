@@ -153,14 +153,8 @@ void UseUnnamedFiles(bool use) {
     g_unnamedAllowed.store(use, std::memory_order_relaxed);
 }
 
-int WriteCopy(int in, const struct stat& source, int dirFd, dev_t dirDevice,
-              const std::string& name, bool replacing, std::optional<DWORD> attributes,
-              const std::function<void(const win::FileStamp&)>& aboutToTakeItsName) {
-    mode_t mode = source.st_mode & 07777;
-    if (attributes)
-        mode = (*attributes & win::FILE_ATTRIBUTE_READONLY) ? (mode & ~S_IWUSR) : (mode | S_IWUSR);
-    // Made with its final mode, which the process's umask may narrow: set
-    // again unless the copy's own description shows it is as it should be.
+int PublishFile(int dirFd, dev_t dirDevice, const std::string& name, bool replacing, mode_t mode,
+                const std::function<int(int out)>& write, const StampHook& aboutToTakeItsName) {
     std::string temporary;
     int out = replacing ? -1 : OpenUnnamed(dirFd, dirDevice, mode);
     const bool unnamed = out >= 0;
@@ -169,32 +163,25 @@ int WriteCopy(int in, const struct stat& source, int dirFd, dev_t dirDevice,
     if (out < 0)
         return errno;
 
-    int err =
-        CopyContents(in, source.st_dev, out, dirDevice, static_cast<std::uint64_t>(source.st_size));
-    if (!err) {
-        struct timespec times[2] = {source.st_atim, source.st_mtim};
-        if (::futimens(out, times) != 0)
-            err = errno;
-    }
+    int err = write(out);
     win::FileStamp stamp;
-    bool modeSet = false;
-    if (!err && aboutToTakeItsName) {
-        struct stat copied {};
-        if (::fstat(out, &copied) != 0)
-            err = errno;
-        stamp = win::FileStamp::Of(copied);
-        modeSet = (copied.st_mode & 07777) == mode;
-    }
+    // Made with its final mode, which the process's umask may narrow: set
+    // again unless the file's own description shows it is as it should be.
     // A change of mode leaves the modification time as it is.
-    if (!err && !modeSet && ::fchmod(out, mode) != 0)
+    struct stat written {};
+    if (!err && ::fstat(out, &written) != 0)
         err = errno;
-    if (!err)
-        CopyAttributes(in, out, attributes);
+    if (!err && (written.st_mode & 07777) != mode && ::fchmod(out, mode) != 0)
+        err = errno;
+    stamp = win::FileStamp::Of(written);
+    auto announce = [&] {
+        if (!err && aboutToTakeItsName && !aboutToTakeItsName(stamp))
+            err = ECANCELED;
+    };
 
     if (unnamed) {
         // Linked while still open: a write-back failure then takes the name away again.
-        if (!err && aboutToTakeItsName)
-            aboutToTakeItsName(stamp);
+        announce();
         if (!err) {
             err = LinkUnnamed(out, dirFd, name);
             if (err == EEXIST) {
@@ -220,13 +207,33 @@ int WriteCopy(int in, const struct stat& source, int dirFd, dev_t dirDevice,
 
     if (::close(out) != 0 && !err)
         err = errno;
-    if (!err && aboutToTakeItsName)
-        aboutToTakeItsName(stamp);
+    announce();
     if (!err && ::renameat(dirFd, temporary.c_str(), dirFd, name.c_str()) != 0)
         err = errno;
     if (err)
         ::unlinkat(dirFd, temporary.c_str(), 0);
     return err;
+}
+
+int WriteCopy(int in, const struct stat& source, int dirFd, dev_t dirDevice,
+              const std::string& name, bool replacing, std::optional<DWORD> attributes,
+              const StampHook& aboutToTakeItsName) {
+    mode_t mode = source.st_mode & 07777;
+    if (attributes)
+        mode = (*attributes & win::FILE_ATTRIBUTE_READONLY) ? (mode & ~S_IWUSR) : (mode | S_IWUSR);
+    return PublishFile(
+        dirFd, dirDevice, name, replacing, mode,
+        [&](int out) {
+            int err = CopyContents(in, source.st_dev, out, dirDevice,
+                                   static_cast<std::uint64_t>(source.st_size));
+            struct timespec times[2] = {source.st_atim, source.st_mtim};
+            if (!err && ::futimens(out, times) != 0)
+                err = errno;
+            if (!err)
+                CopyAttributes(in, out, attributes);
+            return err;
+        },
+        aboutToTakeItsName);
 }
 
 } // namespace platform

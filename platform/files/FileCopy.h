@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
+#include <sys/types.h>
 
 namespace platform {
 
@@ -25,20 +26,29 @@ inline bool IsCopyLeftoverName(std::string_view name) {
 // Where the archive, hidden and system attributes live (as Samba keeps them).
 inline constexpr const char* kAttributeStore = "user.DOSATTRIB";
 
-// Writes a copy of the open file `in` (whose own description is `source`)
-// into the directory open as `dirFd` (on the device `dirDevice`), under `name`, relative to that
-// descriptor alone: the cost does not depend on how deep the directory is.
-// The copy is complete, with its mode, modification time and attributes,
-// before it takes `name`; `aboutToTakeItsName` gets its stamp, as the file
-// system keeps it, just before. A new name is written as an unnamed file
-// linked into place where the file system can make one, so nothing is
-// ever left behind; `replacing` (a file of that name is there) writes under
-// a temporary name and renames it over the old one. `attributes` as
-// win::CopyFile takes them (nothing: the source's own).
+// Told a new file's stamp, as its file system keeps it, just before the file
+// takes its name: false keeps the name from it (the file is dropped, and the
+// write fails with ECANCELED), so a record that could not be written never
+// misses a file that is there.
+using StampHook = std::function<bool(const win::FileStamp&)>;
+
+// Writes a new file into the directory open as `dirFd` (on the device
+// `dirDevice`) under `name`, relative to that descriptor alone: `write` fills
+// it (returning 0 or an errno), and it takes `mode` and then its name only
+// when complete. A new name is written as an unnamed file linked into place
+// where the file system can make one, so nothing is ever left behind;
+// `replacing` (a file of that name is there) writes under a temporary name
+// (a copy leftover's name) and renames it over the old one.
 // Returns 0, or the errno of the first failure (nothing is left then).
+int PublishFile(int dirFd, dev_t dirDevice, const std::string& name, bool replacing, mode_t mode,
+                const std::function<int(int out)>& write, const StampHook& aboutToTakeItsName);
+
+// PublishFile with a copy of the open file `in` (whose own description is
+// `source`): its contents, mode, modification time and attributes.
+// `attributes` as win::CopyFile takes them (nothing: the source's own).
 int WriteCopy(int in, const struct stat& source, int dirFd, dev_t dirDevice,
               const std::string& name, bool replacing, std::optional<DWORD> attributes,
-              const std::function<void(const win::FileStamp&)>& aboutToTakeItsName);
+              const StampHook& aboutToTakeItsName);
 
 // For tests and benchmarks: whether unnamed files may be used (they are
 // when the file system supports them); false writes every copy under a

@@ -273,7 +273,6 @@ BOOL CreateDirectory(std::string_view path) {
         return Fail(ERROR_PATH_NOT_FOUND);
     if (::mkdir(p->host.c_str(), 0777) != 0)
         return FailWithErrno(errno, true);
-    platform::NoteEntryCreated(p->host.parent_path(), p->host.filename().string());
     SetLastError(ERROR_SUCCESS);
     return TRUE;
 }
@@ -313,8 +312,7 @@ BOOL DeleteFile(std::string_view path) {
 }
 
 BOOL CopyFile(std::string_view source, std::string_view target, BOOL failIfExists,
-              std::optional<DWORD> attributes,
-              const std::function<void(const FileStamp&)>& aboutToTakeItsName) {
+              std::optional<DWORD> attributes) {
     auto from = ResolvePath(source);
     if (!from)
         return FALSE;
@@ -359,13 +357,12 @@ BOOL CopyFile(std::string_view source, std::string_view target, BOOL failIfExist
                                                : FailWithErrno(err, true);
     }
     const std::string name = to->host.filename().string();
-    const int err = platform::WriteCopy(in, src, dirFd, dirSt.st_dev, name, exists, attributes,
-                                        aboutToTakeItsName);
+    const int err =
+        platform::WriteCopy(in, src, dirFd, dirSt.st_dev, name, exists, attributes, {});
     ::close(in);
     ::close(dirFd);
     if (err)
         return FailWithErrno(err, true);
-    platform::NoteEntryCreated(dir, name);
     SetLastError(ERROR_SUCCESS);
     return TRUE;
 }
@@ -410,34 +407,6 @@ std::optional<FileStamp> GetFileStamp(std::string_view path) {
     }
     SetLastError(ERROR_SUCCESS);
     return FileStamp::Of(st);
-}
-
-StampedDelete DeleteFileIfUnchanged(std::string_view path, const FileStamp& stamp) {
-    auto p = ResolvePath(path);
-    if (!p)
-        return StampedDelete::Failed;
-    struct stat st {};
-    if (::lstat(p->host.c_str(), &st) != 0) {
-        FailMissing(p->host);
-        const DWORD error = GetLastError();
-        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND
-                   ? StampedDelete::Missing
-                   : StampedDelete::Failed;
-    }
-    if (S_ISDIR(st.st_mode) || FileStamp::Of(st) != stamp) {
-        SetLastError(ERROR_SUCCESS);
-        return StampedDelete::Changed;
-    }
-    if (!S_ISLNK(st.st_mode) && IsReadOnly(st)) {
-        Fail(ERROR_ACCESS_DENIED);
-        return StampedDelete::Failed;
-    }
-    if (::unlink(p->host.c_str()) != 0) {
-        FailWithErrno(errno, true);
-        return StampedDelete::Failed;
-    }
-    SetLastError(ERROR_SUCCESS);
-    return StampedDelete::Deleted;
 }
 
 // ---- Drives ----

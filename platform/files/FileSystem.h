@@ -80,28 +80,14 @@ BOOL DeleteFile(std::string_view path);
 // written under a temporary name beside the target and renamed over it only
 // when complete, so the real name never holds half a file.
 // With `attributes`, the copy takes those (as SetFileAttributes sets them)
-// before it takes its name, which saves a second look-up of the target for
-// copies of many files. With `aboutToTakeItsName`, the size and
-// modification time of the finished copy, as its own file system keeps them
-// (a FAT drive rounds the time), are handed over just before the copy takes
-// its real name, so a record of what was written can name it first: a
-// program killed at any moment leaves no file under a real name that its
-// record does not name.
+// before it takes its name.
 BOOL CopyFile(std::string_view source, std::string_view target, BOOL failIfExists,
-              std::optional<DWORD> attributes = std::nullopt,
-              const std::function<void(const FileStamp&)>& aboutToTakeItsName = {});
+              std::optional<DWORD> attributes = std::nullopt);
 
 DWORD GetFileAttributes(std::string_view path); // INVALID_FILE_ATTRIBUTES on failure
 BOOL SetFileAttributes(std::string_view path, DWORD attributes);
 
 std::optional<FileStamp> GetFileStamp(std::string_view path);
-
-// Deletes a file only while it still has this size and modification time,
-// in one look-up: what a program wrote and nobody touched since. The file's
-// own stamp counts (a link in its place is not followed), and a read-only
-// file fails as DeleteFile does. Missing and Failed set the last error.
-enum class StampedDelete { Deleted, Changed, Missing, Failed };
-StampedDelete DeleteFileIfUnchanged(std::string_view path, const FileStamp& stamp);
 
 // Drives. `root` is "X:\" (or "X:", or any path on the drive).
 UINT GetDriveType(std::string_view root);

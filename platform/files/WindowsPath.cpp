@@ -6,15 +6,13 @@
 #include <QString>
 
 #include <algorithm>
+#include <atomic>
 #include <array>
 #include <cctype>
 #include <dirent.h>
 #include <fcntl.h>
-#include <linux/openat2.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
-#include <unordered_map>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -65,140 +63,22 @@ std::optional<std::string> CurrentWindowsDirectory() {
     return ToWindowsPath(cwd);
 }
 
-// The names of the directory looked in last, by their case-folded form. A
-// copy of many files into one directory asks for each new name whether a
-// name differing only in case is there; reading the whole directory for each
-// would make the copy quadratic in the directory's size. The index holds
-// while the directory (device, inode) is unchanged (modification time), and
-// entries this program creates there are added to it as they are made.
-struct NameIndex {
-    fs::path dir;
-    dev_t dev = 0;
-    ino_t ino = 0;
-    struct timespec mtime {};
-    std::unordered_map<std::string, std::string> names;
-    bool valid = false;
-
-    bool Matches(const fs::path& d, const struct stat& st) const {
-        return valid && dir == d && dev == st.st_dev && ino == st.st_ino &&
-               mtime.tv_sec == st.st_mtim.tv_sec && mtime.tv_nsec == st.st_mtim.tv_nsec;
-    }
-};
-thread_local NameIndex t_names;
-
 // Finds an entry of `dir` whose name equals `name` without regard to case
 // (the first in the directory's own order when several do).
-std::optional<std::string> FindIgnoringCase(const fs::path& dir, const std::string& name,
-                                            const struct stat* known = nullptr) {
-    struct stat st {};
-    if (known && S_ISDIR(known->st_mode))
-        st = *known; // the caller just looked at the directory itself
-    else if (::stat(dir.c_str(), &st) != 0)
+std::optional<std::string> FindIgnoringCase(const fs::path& dir, const std::string& name) {
+    DIR* d = ::opendir(dir.c_str());
+    if (!d)
         return std::nullopt;
-    if (!t_names.Matches(dir, st)) {
-        t_names.valid = false;
-        t_names.names.clear();
-        DIR* d = ::opendir(dir.c_str());
-        if (!d)
-            return std::nullopt;
-        while (dirent* e = ::readdir(d))
-            t_names.names.emplace(FoldCase(e->d_name), e->d_name);
-        ::closedir(d);
-        t_names.dir = dir;
-        t_names.dev = st.st_dev;
-        t_names.ino = st.st_ino;
-        t_names.mtime = st.st_mtim;
-        t_names.valid = true;
+    const std::string folded = FoldCase(name);
+    std::optional<std::string> found;
+    while (dirent* e = ::readdir(d)) {
+        if (FoldCase(e->d_name) == folded) {
+            found = e->d_name;
+            break;
+        }
     }
-    auto it = t_names.names.find(FoldCase(name));
-    if (it == t_names.names.end())
-        return std::nullopt;
-    return it->second;
-}
-
-// The directories of the last few look-ups. A copy of many files looks up
-// the same source and target directories again and again; a directory
-// found before is taken as it was while the same directory (device and
-// inode) is still at its host path, which costs one call instead of one per
-// component. Without wildcards only: a pattern is never remembered.
-struct ResolvedDirectory {
-    char letter = 0;
-    fs::path driveRoot;
-    std::vector<std::string> components;
-    fs::path host;
-    dev_t device = 0;
-    ino_t inode = 0;
-    bool linkSeen = false;
-    // The drive's root, held open: the directory is checked again from it,
-    // by its host path relative to the root.
-    int rootFd = -1;
-    std::string relative;
-
-    ResolvedDirectory() = default;
-    ResolvedDirectory(const ResolvedDirectory&) = delete;
-    ResolvedDirectory& operator=(const ResolvedDirectory&) = delete;
-    ~ResolvedDirectory() { CloseRoot(); }
-    void CloseRoot() {
-        if (rootFd >= 0)
-            ::close(rootFd);
-        rootFd = -1;
-    }
-};
-thread_local std::array<ResolvedDirectory, 4> t_recent;
-
-// Whether the remembered directory is still what its path leads to, the
-// whole way from the drive's root: a folder on the way swapped for a link
-// since (to a moved copy of the same directory, say) must not be taken on
-// trust. Links the first look-up passed are allowed only where they stay
-// beneath the root.
-bool StillLeadsThere(const ResolvedDirectory& d, struct stat& st) {
-    if (d.rootFd < 0)
-        return false;
-    struct open_how how {};
-    how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
-    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS | (d.linkSeen ? 0 : RESOLVE_NO_SYMLINKS);
-    const long fd = ::syscall(SYS_openat2, d.rootFd, d.relative.c_str(), &how, sizeof how);
-    if (fd < 0)
-        return false; // a kernel without openat2 looks the path up in full
-    const bool same = ::fstat(static_cast<int>(fd), &st) == 0 && S_ISDIR(st.st_mode) &&
-                      st.st_dev == d.device && st.st_ino == d.inode;
-    ::close(static_cast<int>(fd));
-    return same;
-}
-thread_local size_t t_nextRecent = 0;
-
-const ResolvedDirectory* RecentDirectory(char letter, const fs::path& driveRoot,
-                                         const std::vector<std::string>& components, size_t count,
-                                         struct stat& st) {
-    if (count == 0)
-        return nullptr;
-    for (const ResolvedDirectory& d : t_recent) {
-        if (d.letter != letter || d.components.size() != count || d.driveRoot != driveRoot ||
-            !std::equal(d.components.begin(), d.components.end(), components.begin()))
-            continue;
-        return StillLeadsThere(d, st) ? &d : nullptr;
-    }
-    return nullptr;
-}
-
-void RememberDirectory(char letter, const fs::path& driveRoot,
-                       const std::vector<std::string>& components, size_t count,
-                       const fs::path& host, const struct stat& st, bool linkSeen) {
-    for (size_t i = 0; i < count; ++i)
-        if (components[i].find_first_of("*?") != std::string::npos)
-            return;
-    ResolvedDirectory& d = t_recent[t_nextRecent++ % t_recent.size()];
-    d.letter = letter;
-    d.driveRoot = driveRoot;
-    d.components.assign(components.begin(),
-                        components.begin() + static_cast<std::ptrdiff_t>(count));
-    d.host = host;
-    d.device = st.st_dev;
-    d.inode = st.st_ino;
-    d.linkSeen = linkSeen;
-    d.CloseRoot();
-    d.rootFd = ::open(driveRoot.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    d.relative = host.lexically_relative(driveRoot).string();
+    ::closedir(d);
+    return found;
 }
 
 bool Inside(const std::string& path, const std::string& root) {
@@ -220,18 +100,6 @@ std::string FoldCase(std::string_view name) {
     return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()))
         .toCaseFolded()
         .toStdString();
-}
-
-void NoteEntryCreated(const fs::path& dir, const std::string& name) {
-    if (!t_names.valid || t_names.dir != dir)
-        return;
-    struct stat st {};
-    if (::stat(dir.c_str(), &st) != 0 || st.st_dev != t_names.dev || st.st_ino != t_names.ino) {
-        t_names.valid = false;
-        return;
-    }
-    t_names.mtime = st.st_mtim;
-    t_names.names.emplace(FoldCase(name), name);
 }
 
 bool NamesEqualIgnoringCase(std::string_view a, std::string_view b) {
@@ -325,7 +193,32 @@ DWORD EntryNameError(std::string_view name) {
     return win::ERROR_SUCCESS;
 }
 
-std::optional<HostPath> ResolvePath(std::string_view windowsPath, Wildcards wildcards) {
+namespace {
+
+// A Windows path taken apart, before the disk is asked anything: its drive
+// and its names, "." and ".." taken, trailing dots and blanks dropped as
+// Windows drops them.
+struct ParsedPath {
+    char letter = 0;
+    std::vector<std::string> components;
+};
+
+// Starts a relative path from the current directory: `wholePath` takes the
+// current directory's names too, otherwise only its drive.
+bool StartFromCurrentDirectory(ParsedPath& parsed, bool wholePath) {
+    auto cwd = CurrentWindowsDirectory();
+    if (!cwd)
+        return false;
+    if (parsed.letter == 0)
+        parsed.letter = (*cwd)[0];
+    if (wholePath)
+        for (auto& c : SplitComponents(std::string_view(*cwd).substr(3)))
+            if (!c.empty())
+                parsed.components.push_back(c);
+    return true;
+}
+
+std::optional<ParsedPath> ParseWindowsPath(std::string_view windowsPath, Wildcards wildcards) {
     if (windowsPath.size() > kMaxPathChars) {
         win::SetLastError(win::ERROR_FILENAME_EXCED_RANGE);
         return std::nullopt;
@@ -340,64 +233,41 @@ std::optional<HostPath> ResolvePath(std::string_view windowsPath, Wildcards wild
         return std::nullopt;
     }
 
-    char letter = 0;
+    ParsedPath parsed;
     std::string_view rest = windowsPath;
-    std::vector<std::string> components;
-    std::optional<std::string> cwd;
-    auto startFromCurrentDirectory = [&](bool wholePath) -> bool {
-        cwd = CurrentWindowsDirectory();
-        if (!cwd)
-            return false;
-        if (letter == 0)
-            letter = (*cwd)[0];
-        if (wholePath) {
-            for (auto& c : SplitComponents(std::string_view(*cwd).substr(3)))
-                if (!c.empty())
-                    components.push_back(c);
-        }
-        return true;
-    };
-
+    bool started = true;
     if (rest.size() >= 2 && rest[1] == ':' && std::isalpha((unsigned char)rest[0])) {
-        letter = static_cast<char>(std::toupper((unsigned char)rest[0]));
+        parsed.letter = static_cast<char>(std::toupper((unsigned char)rest[0]));
         rest.remove_prefix(2);
         if (!rest.empty() && !IsSeparator(rest[0])) {
             // A drive-relative path: only the current drive has a directory of its own.
             auto current = CurrentWindowsDirectory();
-            if (current && (*current)[0] == letter && !startFromCurrentDirectory(true))
+            if (current && (*current)[0] == parsed.letter &&
+                !StartFromCurrentDirectory(parsed, true))
                 return std::nullopt;
         }
-    } else if (IsSeparator(rest[0])) {
-        if (!startFromCurrentDirectory(false)) {
-            win::SetLastError(win::ERROR_PATH_NOT_FOUND);
-            return std::nullopt;
-        }
-    } else if (!startFromCurrentDirectory(true)) {
+    } else {
+        started = StartFromCurrentDirectory(parsed, !IsSeparator(rest[0]));
+    }
+    if (!started) {
         win::SetLastError(win::ERROR_PATH_NOT_FOUND);
         return std::nullopt;
     }
 
-    auto drive = DriveTable::Find(letter);
-    if (!drive) {
-        win::SetLastError(win::ERROR_PATH_NOT_FOUND);
-        return std::nullopt;
-    }
-
-    std::vector<std::string> parts = SplitComponents(rest);
+    const std::vector<std::string> parts = SplitComponents(rest);
     for (size_t i = 0; i < parts.size(); ++i) {
         std::string part = parts[i];
         if (part.empty() || part == ".")
             continue;
         if (part == "..") {
-            if (!components.empty())
-                components.pop_back();
+            if (!parsed.components.empty())
+                parsed.components.pop_back();
             continue;
         }
         // Windows drops trailing dots and blanks from a name.
         while (!part.empty() && (part.back() == '.' || part.back() == ' '))
             part.pop_back();
-        bool last = i + 1 == parts.size();
-        bool allowWild = last && wildcards == Wildcards::AllowInLastComponent;
+        const bool allowWild = i + 1 == parts.size() && wildcards == Wildcards::AllowInLastComponent;
         if (part.size() > 255) {
             win::SetLastError(win::ERROR_FILENAME_EXCED_RANGE);
             return std::nullopt;
@@ -406,81 +276,108 @@ std::optional<HostPath> ResolvePath(std::string_view windowsPath, Wildcards wild
             win::SetLastError(win::ERROR_INVALID_NAME);
             return std::nullopt;
         }
-        components.push_back(part);
+        parsed.components.push_back(std::move(part));
     }
+    return parsed;
+}
 
+std::string JoinWindowsPath(char letter, const std::vector<std::string>& components) {
+    std::string path = std::string(1, letter) + ":\\";
+    for (size_t i = 0; i < components.size(); ++i)
+        path += (i ? "\\" : "") + components[i];
+    return path;
+}
+
+// Finds each name on the disk, without regard to case when the exact name is
+// missing; from the first missing name on, the rest is taken as given.
+struct LookedUp {
+    fs::path host;
+    std::vector<std::string> names; // as the directories hold them, or as given where missing
+    bool linkSeen = false;
+};
+
+LookedUp LookUpComponents(const Drive& drive, const std::vector<std::string>& components) {
+    LookedUp found{drive.root, {}, false};
+    bool missing = false;
+    for (const std::string& name : components) {
+        const bool pattern = name.find_first_of("*?") != std::string::npos;
+        std::string real = name;
+        struct stat st {};
+        if (!missing && !pattern) {
+            if (::lstat((found.host / name).c_str(), &st) == 0) {
+                found.linkSeen |= S_ISLNK(st.st_mode);
+            } else if (auto other = FindIgnoringCase(found.host, name)) {
+                real = *other;
+                found.linkSeen |= ::lstat((found.host / real).c_str(), &st) != 0 ||
+                                  S_ISLNK(st.st_mode);
+            } else {
+                missing = true;
+            }
+        }
+        found.host /= real;
+        found.names.push_back(std::move(real));
+    }
+    return found;
+}
+
+// Only a symbolic link below the drive's root can lead outside it: the names
+// are checked and ".." was taken lexically, so without one the costly check
+// of the real path is not needed.
+bool StaysOnDrive(const Drive& drive, const LookedUp& found) {
+    if (drive.root == "/" || !found.linkSeen)
+        return true;
+    std::error_code ec;
+    const fs::path root = fs::canonical(drive.root, ec);
+    const fs::path real = fs::weakly_canonical(found.host, ec);
+    return !ec && Inside(real.string(), root.string());
+}
+
+std::atomic<std::uint64_t> g_lookUps{0};
+
+} // namespace
+
+std::uint64_t PathLookUpCount() {
+    return g_lookUps.load(std::memory_order_relaxed);
+}
+
+std::optional<std::string> NormaliseWindowsPath(std::string_view windowsPath) {
+    auto parsed = ParseWindowsPath(windowsPath, Wildcards::Refuse);
+    if (!parsed)
+        return std::nullopt;
+    return JoinWindowsPath(parsed->letter, parsed->components);
+}
+
+std::optional<HostPath> ResolvePath(std::string_view windowsPath, Wildcards wildcards) {
+    g_lookUps.fetch_add(1, std::memory_order_relaxed);
+    auto parsed = ParseWindowsPath(windowsPath, wildcards);
+    if (!parsed)
+        return std::nullopt;
+    auto drive = DriveTable::Find(parsed->letter);
+    if (!drive) {
+        win::SetLastError(win::ERROR_PATH_NOT_FOUND);
+        return std::nullopt;
+    }
     HostPath result;
     result.drive = drive->letter;
     result.driveRoot = drive->root;
-    result.windows = std::string(1, drive->letter) + ":\\";
-    for (size_t i = 0; i < components.size(); ++i)
-        result.windows += (i ? "\\" : "") + components[i];
+    result.windows = JoinWindowsPath(drive->letter, parsed->components);
     if (result.windows.size() > kMaxPathChars) {
         win::SetLastError(win::ERROR_FILENAME_EXCED_RANGE);
         return std::nullopt;
     }
-
     struct stat st {};
-    fs::path host = drive->root;
-    bool missing = false;
-    // Only a symbolic link below the drive's root can lead outside it: the
-    // names are checked and ".." was taken lexically. Without one the costly
-    // check of the real path is not needed (it matters for copies of many files).
-    bool linkSeen = false;
-    size_t first = 0;
-    const size_t parentCount = components.empty() ? 0 : components.size() - 1;
-    // `st` describes `host` while `hostStat` says so: the directory a
-    // missing name is looked for in needs no second look.
-    bool hostStat = false;
-    if (const ResolvedDirectory* known =
-            RecentDirectory(drive->letter, drive->root, components, parentCount, st)) {
-        host = known->host;
-        linkSeen = known->linkSeen;
-        first = parentCount;
-        hostStat = true;
-    } else if (::stat(drive->root.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        hostStat = true;
-    } else {
-        bool media = drive->type == win::DRIVE_CDROM || drive->type == win::DRIVE_REMOVABLE;
+    if (::stat(drive->root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        const bool media = drive->type == win::DRIVE_CDROM || drive->type == win::DRIVE_REMOVABLE;
         win::SetLastError(media ? win::ERROR_NOT_READY : win::ERROR_PATH_NOT_FOUND);
         return std::nullopt;
     }
-    for (size_t i = first; i < components.size(); ++i) {
-        const std::string& name = components[i];
-        bool pattern = name.find_first_of("*?") != std::string::npos;
-        if (missing || pattern) {
-            host /= name;
-            continue;
-        }
-        fs::path exact = host / name;
-        const struct stat hostSt = st;
-        if (::lstat(exact.c_str(), &st) == 0) {
-            linkSeen |= S_ISLNK(st.st_mode);
-            host = std::move(exact);
-        } else if (auto found = FindIgnoringCase(host, name, hostStat ? &hostSt : nullptr)) {
-            host /= *found;
-            const bool looked = ::lstat(host.c_str(), &st) == 0;
-            linkSeen |= !looked || S_ISLNK(st.st_mode);
-            hostStat = looked;
-        } else {
-            host = std::move(exact);
-            missing = true;
-        }
-        if (i + 1 == parentCount && !missing && parentCount > 0 && S_ISDIR(st.st_mode))
-            RememberDirectory(drive->letter, drive->root, components, parentCount, host, st,
-                              linkSeen);
+    LookedUp found = LookUpComponents(*drive, parsed->components);
+    if (!StaysOnDrive(*drive, found)) {
+        win::SetLastError(win::ERROR_ACCESS_DENIED);
+        return std::nullopt;
     }
-
-    if (drive->root != "/" && linkSeen) {
-        std::error_code ec;
-        fs::path root = fs::canonical(drive->root, ec);
-        fs::path real = fs::weakly_canonical(host, ec);
-        if (ec || !Inside(real.string(), root.string())) {
-            win::SetLastError(win::ERROR_ACCESS_DENIED);
-            return std::nullopt;
-        }
-    }
-    result.host = std::move(host);
+    result.onDisk = JoinWindowsPath(drive->letter, found.names);
+    result.host = std::move(found.host);
     return result;
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/base/WinTypes.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -14,6 +15,10 @@ struct HostPath {
     char drive = 0;                  // its drive letter, upper case
     std::filesystem::path driveRoot; // the host folder of that drive
     std::string windows;             // the full Windows path, normalised ("C:\Velmora")
+    // The same path with every name that exists as its directory holds it
+    // (its letter case), and the rest as given: the path as the file
+    // system has made it, or will make it.
+    std::string onDisk;
 };
 
 enum class Wildcards { Refuse, AllowInLastComponent };
@@ -42,9 +47,14 @@ bool IsValidWindowsName(std::string_view name, bool allowWildcards = false);
 // the entry that has it, and is refused as a name Windows refuses.
 DWORD EntryNameError(std::string_view name);
 
-// Tells the look-up that this program made an entry `name` in the host
-// directory `dir`, so the directory need not be read again to find it.
-void NoteEntryCreated(const std::filesystem::path& dir, const std::string& name);
+// A Windows path as ResolvePath normalises it ("C:\Velmora\" and
+// "C:\Velmora. " are "C:\Velmora"), without asking the disk anything; nothing
+// for a path ResolvePath refuses for its form (the last error tells why).
+std::optional<std::string> NormaliseWindowsPath(std::string_view windowsPath);
+
+// How many paths the process has looked up, so a test can tell that a
+// walk or a copy goes down its trees instead of looking each path up.
+std::uint64_t PathLookUpCount();
 
 // A name or path as it compares without regard to case: equal for two
 // spellings that Windows takes for the same name.

@@ -1,7 +1,10 @@
 #include "platform/formats/ShellLink.h"
 
+#include "platform/files/Directory.h"
+
 #include "platform/base/AtomicFile.h"
 #include "platform/base/LastError.h"
+#include "platform/files/Directory.h"
 #include "platform/files/FileSystem.h"
 #include "platform/files/WindowsPath.h"
 
@@ -269,49 +272,23 @@ HRESULT ShellLink::Save(std::string_view linkPath) const {
     auto link = platform::ResolvePath(linkPath);
     if (!link)
         return HResultFromWin32(GetLastError());
-    fs::path dir = link->host.parent_path();
-    struct stat dirStat {};
-    if (::stat(dir.c_str(), &dirStat) != 0 || !S_ISDIR(dirStat.st_mode)) {
-        SetLastError(ERROR_PATH_NOT_FOUND);
-        return HResultFromWin32(ERROR_PATH_NOT_FOUND);
-    }
-    struct stat existing {};
-    if (::lstat(link->host.c_str(), &existing) == 0 &&
-        (S_ISDIR(existing.st_mode) || !(existing.st_mode & S_IWUSR))) {
-        SetLastError(ERROR_ACCESS_DENIED);
+    const auto slash = link->onDisk.rfind('\\');
+    if (link->onDisk.size() <= 3 || slash == std::string::npos) {
+        SetLastError(ERROR_ACCESS_DENIED); // a drive's root is no file
         return HResultFromWin32(ERROR_ACCESS_DENIED);
     }
-
+    platform::Directory folder;
+    const auto opened = folder.Open(link->onDisk.substr(0, slash == 2 ? 3 : slash),
+                                    platform::Directory::Below::Follow);
+    if (opened != platform::Directory::Opened::Yes) {
+        if (opened != platform::Directory::Opened::Failed)
+            SetLastError(ERROR_PATH_NOT_FOUND);
+        return HResultFromWin32(GetLastError());
+    }
     const std::vector<std::uint8_t> bytes = Serialize();
-    // The temporary name begins with a dot, so no directory walk sees it.
-    // It is made with the mode any new file gets, so the umask applies.
-    static std::atomic<unsigned> s_counter{0};
-    std::string temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = (dir / (".~lnk-" + std::to_string(::getpid()) + "-" + std::to_string(s_counter++)))
-                   .string();
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            break;
-    }
-    if (fd < 0) {
-        FailWithErrno(errno, true);
+    if (!folder.WriteFile(link->onDisk.substr(slash + 1),
+                          {reinterpret_cast<const char*>(bytes.data()), bytes.size()}, {}))
         return HResultFromWin32(GetLastError());
-    }
-    int err = platform::WriteAll(fd, {reinterpret_cast<const char*>(bytes.data()), bytes.size()})
-                  ? 0
-                  : errno;
-    if (::close(fd) != 0 && !err)
-        err = errno;
-    if (!err && ::rename(temp.c_str(), link->host.c_str()) != 0)
-        err = errno;
-    if (err) {
-        ::unlink(temp.c_str());
-        FailWithErrno(err, true);
-        return HResultFromWin32(GetLastError());
-    }
-    SetLastError(ERROR_SUCCESS);
     return S_OK;
 }
 

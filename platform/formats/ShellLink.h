@@ -37,9 +37,9 @@ public:
     const std::string& WorkingDirectory() const { return m_workingDirectory; }
 
     // Writes the link to a Windows path, replacing an existing link. The
-    // bytes go to a temporary name beside it first and are renamed over it
-    // when complete, so the real name never holds half a link. A read-only
-    // link is refused as on Windows. Sets the last error as well.
+    // link takes its name only when complete, so the real name never holds
+    // half a link. A read-only link is refused as on Windows. Sets the last
+    // error as well.
     HRESULT Save(std::string_view linkPath) const;
 
     // The file's bytes, with what the file system says of the target now.

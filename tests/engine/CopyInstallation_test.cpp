@@ -256,9 +256,10 @@ TEST(CopyNamesTest, AnExistingNameInAnotherCaseIsWrittenUnderItsOwnName) {
         << "the two folders were there already";
 }
 
-// Below the tree's roots every directory is held open, yet a link is
-// followed only as a path would follow it: within its drive's folder, and
-// never out of it, on the CD as in the destination.
+// On the CD a link is followed only as a path would follow it: within its
+// drive's folder, and never out of it. Below the destination no link is
+// followed at all, wherever it leads: what is written is where the record
+// says.
 TEST(CopyNamesTest, ALinkLeadsNowhereAPathCouldNotGo) {
     struct Case {
         const char* what;
@@ -290,7 +291,7 @@ TEST(CopyNamesTest, ALinkLeadsNowhereAPathCouldNotGo) {
              fs::create_directories(c / "Elsewhere");
              fs::create_directory_symlink(c / "Elsewhere", c / "Velmora" / "bin" / "Demo");
          },
-         win::ERROR_SUCCESS, "Elsewhere/demo.exe"},
+         win::ERROR_ACCESS_DENIED, nullptr},
         {"a CD folder linked within its drive",
          [](const fs::path& cd, auto&, auto&) {
              WriteFile(cd / "extra" / "more.dat", 4);

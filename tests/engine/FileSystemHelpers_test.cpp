@@ -30,29 +30,21 @@ TEST_F(FileSystemHelpersTest, TheWalkSkipsDotNamesGoesDepthFirstAndTreatsUnlista
     fs::permissions(cd / "t" / "locked", fs::perms::none);
 
     std::vector<std::string> order;
-    WalkTree("D:\\t", {.onFile =
-                           [&](const std::string& dir, const win::FindData& f) {
-                               order.push_back(dir + "\\" + f.Name());
-                               return true;
-                           },
-                       .onEnterDirectory =
-                           [&](const std::string& path, const win::FindData&) {
-                               order.push_back(path + "\\");
-                               return true;
-                           }});
+    WalkTree("D:\\t", platform::Directory::Below::Follow,
+             [&](const platform::Directory& dir, const platform::DirectoryEntry& f) {
+                 order.push_back(dir.ChildPath(f.name));
+                 return true;
+             });
     // Depth first: everything under a directory comes before its next sibling.
     auto pos = [&](const std::string& s) {
         return std::find(order.begin(), order.end(), s) - order.begin();
     };
-    ASSERT_EQ(order.size(), 7u) << ::testing::PrintToString(order);
-    EXPECT_LT(pos("D:\\t\\a\\"), pos("D:\\t\\a\\deep\\x.txt"));
-    EXPECT_LT(pos("D:\\t\\a\\deep\\"), pos("D:\\t\\a\\deep\\x.txt"));
-    bool aFirst = pos("D:\\t\\a\\") < pos("D:\\t\\b\\");
-    if (aFirst)
-        EXPECT_LT(std::max(pos("D:\\t\\a\\y.txt"), pos("D:\\t\\a\\deep\\x.txt")),
-                  pos("D:\\t\\b\\"));
-    else
-        EXPECT_LT(pos("D:\\t\\b\\z.txt"), pos("D:\\t\\a\\"));
+    ASSERT_EQ(order.size(), 3u) << ::testing::PrintToString(order);
+    const auto a1 = pos("D:\\t\\a\\y.txt"), a2 = pos("D:\\t\\a\\deep\\x.txt"),
+               b = pos("D:\\t\\b\\z.txt");
+    EXPECT_EQ(std::abs(a1 - a2), 1) << "a's subtree is walked whole: "
+                                    << ::testing::PrintToString(order);
+    EXPECT_TRUE(b < std::min(a1, a2) || b > std::max(a1, a2));
 
     std::int64_t size = 0;
     EXPECT_TRUE(GetDirectorySize("D:\\t", size));
@@ -63,10 +55,11 @@ TEST_F(FileSystemHelpersTest, TheWalkSkipsDotNamesGoesDepthFirstAndTreatsUnlista
 
     // The first failure ends the walk of every enclosing directory.
     int filesSeen = 0;
-    bool ok = WalkTree("D:\\t", {.onFile = [&](const std::string&, const win::FindData&) {
+    bool ok = WalkTree("D:\\t", platform::Directory::Below::Follow,
+                       [&](const platform::Directory&, const platform::DirectoryEntry&) {
                            ++filesSeen;
                            return false;
-                       }});
+                       });
     EXPECT_FALSE(ok);
     EXPECT_EQ(filesSeen, 1);
 }

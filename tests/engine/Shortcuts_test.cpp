@@ -44,10 +44,11 @@ TEST_F(ShortcutsTest, OneLinkPerProgramDirectlyInTheFolderWithItsFields) {
                              "bin/.hidden/secret.exe", "bin/exe", "bin/aexe"})
         WriteFile(d / file, 10);
     const std::string folder = "C:\\Windows\\Start Menu\\Programs\\Velmora";
-    ASSERT_TRUE(EnsureShortcutFolder(folder, record));
+    platform::Directory opened;
+    ASSERT_TRUE(OpenShortcutFolder(folder, record, opened));
     EXPECT_EQ(CountPrograms("C:\\Velmora\\bin"), 6);
 
-    EXPECT_TRUE(CreateShortcuts("C:\\Velmora\\bin", folder, step, record));
+    EXPECT_TRUE(CreateShortcuts("C:\\Velmora\\bin", opened, step, record));
     EXPECT_EQ(steps, 6) << "every program counts, whether or not it got a link";
 
     auto links = Links(machine.DriveC() / "Windows" / "Start Menu" / "Programs" / "Velmora");
@@ -88,8 +89,9 @@ TEST_F(ShortcutsTest, ALaterProgramOfTheSameNameReplacesTheLinkAndInstallingTwic
     WriteFile(d / "bin" / "A" / "demo.exe", 10);
     WriteFile(d / "bin" / "B" / "demo.exe", 10);
     const std::string folder = "C:\\Links";
-    ASSERT_TRUE(EnsureShortcutFolder(folder, record));
-    CreateShortcuts("C:\\Velmora\\bin", folder, step, record);
+    platform::Directory links;
+    ASSERT_TRUE(OpenShortcutFolder(folder, record, links));
+    CreateShortcuts("C:\\Velmora\\bin", links, step, record);
     // The one walked later is the one the file system lists later.
     std::string last;
     for (auto& e : fs::directory_iterator(d / "bin"))
@@ -102,7 +104,7 @@ TEST_F(ShortcutsTest, ALaterProgramOfTheSameNameReplacesTheLinkAndInstallingTwic
     fs::path link = machine.DriveC() / "Links" / "demo.lnk";
     fs::resize_file(link, 3);
     WriteFile(machine.DriveC() / "Links" / "mine.txt", 1);
-    CreateShortcuts("C:\\Velmora\\bin", folder, step, record);
+    CreateShortcuts("C:\\Velmora\\bin", links, step, record);
     EXPECT_TRUE(ReadLnkInfo(link).ok);
     EXPECT_TRUE(fs::exists(machine.DriveC() / "Links" / "mine.txt"))
         << "the folder's other content stays";
@@ -114,7 +116,9 @@ TEST_F(ShortcutsTest, ALinkThatCannotBeWrittenIsSkippedAndTheRestAreMade) {
     fs::path folder = machine.DriveC() / "Links";
     WriteFile(folder / "a.lnk", 1);
     ASSERT_TRUE(win::SetFileAttributes("C:\\Links\\a.lnk", win::FILE_ATTRIBUTE_READONLY));
-    EXPECT_TRUE(CreateShortcuts("C:\\Velmora\\bin", "C:\\Links", step, record));
+    platform::Directory links;
+    ASSERT_TRUE(OpenShortcutFolder("C:\\Links", record, links));
+    EXPECT_TRUE(CreateShortcuts("C:\\Velmora\\bin", links, step, record));
     EXPECT_EQ(steps, 2);
     EXPECT_EQ(fs::file_size(folder / "a.lnk"), 1u);
     EXPECT_TRUE(ReadLnkInfo(folder / "b.lnk").ok);
@@ -123,15 +127,17 @@ TEST_F(ShortcutsTest, ALinkThatCannotBeWrittenIsSkippedAndTheRestAreMade) {
 
 TEST_F(ShortcutsTest, TheFolderIsCreatedOneLevelDeepAndAnEmptyBinGivesNoLinks) {
     fs::create_directories(d / "bin");
-    ASSERT_TRUE(EnsureShortcutFolder("C:\\Links", record));
-    EXPECT_TRUE(CreateShortcuts("C:\\Velmora\\bin", "C:\\Links", step, record));
+    platform::Directory links;
+    ASSERT_TRUE(OpenShortcutFolder("C:\\Links", record, links));
+    EXPECT_TRUE(CreateShortcuts("C:\\Velmora\\bin", links, step, record));
     EXPECT_EQ(steps, 0);
     EXPECT_TRUE(fs::is_empty(machine.DriveC() / "Links"));
-    EXPECT_TRUE(EnsureShortcutFolder("C:\\Links", record)) << "an existing folder is used as it is";
+    EXPECT_TRUE(OpenShortcutFolder("C:\\Links", record, links))
+        << "an existing folder is used as it is";
 
-    EXPECT_FALSE(EnsureShortcutFolder("C:\\Two\\Levels", record));
+    EXPECT_FALSE(OpenShortcutFolder("C:\\Two\\Levels", record, links));
     EXPECT_EQ(win::GetLastError(), win::ERROR_PATH_NOT_FOUND);
-    EXPECT_FALSE(EnsureShortcutFolder("C:\\Bad<Name", record));
+    EXPECT_FALSE(OpenShortcutFolder("C:\\Bad<Name", record, links));
     EXPECT_EQ(win::GetLastError(), win::ERROR_INVALID_NAME);
     ASSERT_FALSE(record.Record().shortcutFolders.empty());
     EXPECT_TRUE(record.Record().shortcutFolders[0].made) << "the first call made it";

@@ -41,61 +41,6 @@ TEST_F(FileSystemTest, ReadOnlyFilesCannotBeReplacedOrDeletedEvenByRoot) {
     EXPECT_FALSE(fs::exists(C() / "locked.txt"));
 }
 
-// A file goes only while it is exactly as written: whatever else is in its
-// place stays, a read-only one fails as DeleteFile does.
-TEST_F(FileSystemTest, DeleteFileIfUnchangedDeletesOnlyWhatIsAsItWas) {
-    WriteFile(C() / "kept" / "target.txt", 7);
-    struct Case {
-        const char* name;
-        std::function<void(const fs::path&)> change; // after the stamp was taken
-        StampedDelete expected;
-        DWORD error;
-        bool remains;
-    } cases[] = {
-        {"untouched", [](const fs::path&) {}, StampedDelete::Deleted, ERROR_SUCCESS, false},
-        {"other size", [](const fs::path& f) { WriteFile(f, 8); }, StampedDelete::Changed,
-         ERROR_SUCCESS, true},
-        {"same size, later time",
-         [](const fs::path& f) {
-             WriteFile(f, 4, 'e');
-             fs::last_write_time(f, fs::last_write_time(f) + std::chrono::seconds(5));
-         },
-         StampedDelete::Changed, ERROR_SUCCESS, true},
-        {"read-only",
-         [](const fs::path&) { SetFileAttributes("C:\\f.txt", FILE_ATTRIBUTE_READONLY); },
-         StampedDelete::Failed, ERROR_ACCESS_DENIED, true},
-        {"gone", [](const fs::path& f) { fs::remove(f); }, StampedDelete::Missing,
-         ERROR_FILE_NOT_FOUND, false},
-        {"a link in its place",
-         [&](const fs::path& f) {
-             fs::remove(f);
-             fs::create_symlink(C() / "kept" / "target.txt", f);
-         },
-         StampedDelete::Changed, ERROR_SUCCESS, true},
-        {"a directory in its place",
-         [](const fs::path& f) {
-             fs::remove(f);
-             fs::create_directory(f);
-         },
-         StampedDelete::Changed, ERROR_SUCCESS, true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const fs::path f = C() / "f.txt";
-        fs::remove_all(f);
-        WriteFile(f, 4);
-        auto stamp = GetFileStamp("C:\\f.txt");
-        ASSERT_TRUE(stamp);
-        c.change(f);
-        EXPECT_EQ(DeleteFileIfUnchanged("C:\\F.TXT", *stamp), c.expected);
-        EXPECT_EQ(GetLastError(), c.error);
-        EXPECT_EQ(fs::exists(fs::symlink_status(f)), c.remains);
-        if (fs::exists(f))
-            SetFileAttributes("C:\\f.txt", FILE_ATTRIBUTE_NORMAL);
-    }
-    EXPECT_EQ(ReadFile(C() / "kept" / "target.txt"), std::string(7, 'x'));
-}
-
 TEST_F(FileSystemTest, CopyKeepsContentsTimeAndAttributesAndLeavesNoTemporaryFile) {
     WriteFile(C() / "from" / "data.bin", 200000, 'd');
     struct timespec times[2] = {{883612800, 0}, {883612800, 0}};
@@ -119,50 +64,6 @@ TEST_F(FileSystemTest, CopyKeepsContentsTimeAndAttributesAndLeavesNoTemporaryFil
     ASSERT_TRUE(SetFileAttributes("C:\\from\\data.bin", FILE_ATTRIBUTE_NORMAL));
     EXPECT_FALSE(CopyFile("C:\\from\\data.bin", "C:\\from\\data.bin", FALSE));
     EXPECT_EQ(fs::file_size(C() / "from" / "data.bin"), 200000u);
-}
-
-// Whichever way the copy is written (an unnamed file linked into place, or
-// a temporary name renamed), its real name holds the old file or nothing
-// until the copy is complete, when the stamp handed over is already the
-// file's own; afterwards nothing but the copy is left.
-TEST_F(FileSystemTest, ACopyTakesItsNameOnlyWhenCompleteEitherWay) {
-    WriteFile(C() / "from" / "data.bin", 70000, 'd');
-    struct timespec times[2] = {{883612800, 0}, {883612800, 123456789}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, (C() / "from" / "data.bin").c_str(), times, 0), 0);
-    for (bool unnamed : {true, false}) {
-        for (bool replacing : {false, true}) {
-            SCOPED_TRACE(std::string(unnamed ? "unnamed" : "temporary name") +
-                         (replacing ? ", replacing" : ", new"));
-            platform::UseUnnamedFiles(unnamed);
-            fs::remove_all(C() / "to");
-            if (replacing)
-                WriteFile(C() / "to" / "Data.BIN", 3, 'o');
-            else
-                fs::create_directories(C() / "to");
-            std::optional<FileStamp> handedOver;
-            std::string seenThen;
-            ASSERT_TRUE(CopyFile("C:\\from\\data.bin", "C:\\to\\DATA.bin", FALSE,
-                                 FILE_ATTRIBUTE_ARCHIVE,
-                                 [&](const FileStamp& stamp) {
-                                     handedOver = stamp;
-                                     seenThen = fs::exists(C() / "to" / "Data.BIN")
-                                                    ? ReadFile(C() / "to" / "Data.BIN")
-                                                    : "(none)";
-                                 }))
-                << GetLastError();
-            EXPECT_EQ(seenThen, replacing ? "ooo" : "(none)");
-            std::set<std::string> names;
-            for (auto& e : fs::directory_iterator(C() / "to"))
-                names.insert(e.path().filename().string());
-            const std::string name = replacing ? "Data.BIN" : "DATA.bin";
-            EXPECT_EQ(names, std::set<std::string>{name});
-            EXPECT_EQ(ReadFile(C() / "to" / name), std::string(70000, 'd'));
-            ASSERT_TRUE(handedOver);
-            EXPECT_EQ(handedOver, GetFileStamp("C:\\to\\" + name));
-            EXPECT_EQ(handedOver->mtimeNs, 883612800123456789);
-        }
-    }
-    platform::UseUnnamedFiles(true);
 }
 
 TEST_F(FileSystemTest, FailuresCarryTheErrorWindowsGives) {

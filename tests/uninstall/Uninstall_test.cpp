@@ -87,22 +87,13 @@ protected:
                  const std::string& folder = kFolder) {
         InstallJournal record;
         ASSERT_TRUE(record.Open());
-        if (destination.back() != '\\') {
-            ASSERT_TRUE(CopyInstallation("D:", destination, {}, record))
-                << win::FormatMessage(win::GetLastError());
-        } else {
-            // A drive root exists already: only the two trees are made.
-            record.BeginInstallation(destination);
-            for (const char* tree : {"bin", "src"}) {
-                ASSERT_TRUE(win::CreateDirectory(destination + tree));
-                record.DirectoryMade(destination + tree);
-                ASSERT_TRUE(CopyDirectory(std::string("D:\\") + tree, destination + tree, "%s", {},
-                                          record));
-            }
-        }
-        ASSERT_TRUE(EnsureShortcutFolder(folder, record));
+        // A drive root is there already: only the two trees are made.
+        ASSERT_TRUE(CopyInstallation("D:", destination, {}, record))
+            << win::FormatMessage(win::GetLastError());
+        platform::Directory links;
+        ASSERT_TRUE(OpenShortcutFolder(folder, record, links));
         const std::string root = destination.back() == '\\' ? destination : destination + "\\";
-        CreateShortcuts(root + "bin", folder, {}, record);
+        CreateShortcuts(root + "bin", links, {}, record);
         ASSERT_EQ(record.Record().shortcuts.size(), 2u);
         ASSERT_TRUE(record.Sync());
         app.WriteProfileString("Locations", "Install", destination);

@@ -1,0 +1,714 @@
+#include "platform/files/Directory.h"
+
+#include "platform/base/LastError.h"
+#include "platform/files/WindowsPath.h"
+
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <linux/openat2.h>
+#include <map>
+#include <mutex>
+#include <sys/statfs.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#include <utility>
+
+namespace fs = std::filesystem;
+
+namespace platform {
+
+namespace {
+
+constexpr long kExfatSuperMagic = 0x2011BAB0;
+constexpr int kDirectoryFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+std::mutex g_granularityMutex;
+std::map<char, std::int64_t> g_granularityOverrides;
+
+std::optional<std::int64_t> GranularityOverride(char letter) {
+    std::lock_guard lock(g_granularityMutex);
+    auto it = g_granularityOverrides.find(letter);
+    if (it == g_granularityOverrides.end())
+        return std::nullopt;
+    return it->second;
+}
+
+std::int64_t FileSystemGranularity(int fd) {
+    struct statfs fsInfo {};
+    if (::fstatfs(fd, &fsInfo) != 0)
+        return 1;
+    switch (fsInfo.f_type) {
+    case MSDOS_SUPER_MAGIC:
+        return 2'000'000'000; // FAT keeps modification times to 2 s
+    case kExfatSuperMagic:
+        return 10'000'000;
+    default:
+        return 1;
+    }
+}
+
+long OpenAt2(int dirFd, const char* path, std::uint64_t flags, std::uint64_t resolve) {
+    struct open_how how {};
+    how.flags = flags;
+    how.resolve = resolve;
+    return ::syscall(SYS_openat2, dirFd, path, &how, sizeof how);
+}
+
+// Opens `relative` beneath `rootFd` refusing every symbolic link on the way.
+int OpenBeneathWithoutLinks(int rootFd, const fs::path& relative) {
+    const long fd = OpenAt2(rootFd, relative.c_str(), kDirectoryFlags,
+                            RESOLVE_NO_SYMLINKS | RESOLVE_BENEATH);
+    if (fd >= 0 || (errno != ENOSYS && errno != EPERM))
+        return static_cast<int>(fd);
+    // A kernel without openat2: one component at a time, none followed.
+    int current = ::fcntl(rootFd, F_DUPFD_CLOEXEC, 0);
+    for (const auto& part : relative) {
+        if (current < 0)
+            return -1;
+        const int next = ::openat(current, part.c_str(), kDirectoryFlags);
+        const int err = errno;
+        ::close(current);
+        errno = err;
+        current = next;
+    }
+    return current;
+}
+
+// Why a path did not open as a directory: a link somewhere on the way (the
+// kernel may say "not a directory" for one in the last place), or not there.
+bool LinkOnTheWay(int rootFd, const fs::path& relative) {
+    fs::path walked;
+    for (const auto& part : relative) {
+        walked /= part;
+        struct stat st {};
+        if (::fstatat(rootFd, walked.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            return false;
+        if (S_ISLNK(st.st_mode))
+            return true;
+    }
+    return false;
+}
+
+// A directory the owner may not read or enter cannot be listed, whoever asks.
+bool Listable(const struct stat& st) {
+    return (st.st_mode & S_IRUSR) && (st.st_mode & S_IXUSR);
+}
+
+EntryKind KindOf(mode_t mode) {
+    if (S_ISREG(mode))
+        return EntryKind::File;
+    if (S_ISDIR(mode))
+        return EntryKind::Directory;
+    if (S_ISLNK(mode))
+        return EntryKind::Link;
+    return EntryKind::Other;
+}
+
+// The mode a new file gets from the process's umask, as open() would give it.
+mode_t NewFileMode() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+} // namespace
+
+void OverrideTimeGranularity(char letter, std::optional<std::int64_t> nanoseconds) {
+    std::lock_guard lock(g_granularityMutex);
+    letter = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+    if (nanoseconds)
+        g_granularityOverrides[letter] = *nanoseconds;
+    else
+        g_granularityOverrides.erase(letter);
+}
+
+Directory::~Directory() {
+    Close();
+}
+
+Directory::Directory(Directory&& other) noexcept {
+    *this = std::move(other);
+}
+
+Directory& Directory::operator=(Directory&& other) noexcept {
+    if (this != &other) {
+        Close();
+        m_fd = std::exchange(other.m_fd, -1);
+        m_device = other.m_device;
+        m_path = std::move(other.m_path);
+        m_below = other.m_below;
+        m_drive = other.m_drive;
+        m_granularityNs = other.m_granularityNs;
+        m_namesRead = std::exchange(other.m_namesRead, false);
+        m_names = std::move(other.m_names);
+    }
+    return *this;
+}
+
+void Directory::Close() {
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    m_granularityNs = 0;
+    m_namesRead = false;
+    m_names.clear();
+}
+
+bool Directory::Adopt(int fd, std::string path, Below below, char drive) {
+    Close();
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const int err = errno;
+        ::close(fd);
+        return win::FailWithErrno(err, true);
+    }
+    if (below == Below::Follow && !Listable(st)) {
+        ::close(fd);
+        return win::Fail(win::ERROR_ACCESS_DENIED);
+    }
+    m_fd = fd;
+    m_device = st.st_dev;
+    m_path = std::move(path);
+    m_below = below;
+    m_drive = drive;
+    return true;
+}
+
+std::string Directory::ChildPath(std::string_view name) const {
+    std::string path = m_path;
+    if (path.empty() || path.back() != '\\')
+        path += '\\';
+    path += name;
+    return path;
+}
+
+namespace {
+
+// The open part of Directory::Open, for a path already looked up.
+int OpenResolved(const HostPath& resolved, Directory::Below below, Directory::Opened& why) {
+    why = Directory::Opened::Failed;
+    if (below == Directory::Below::Follow) {
+        // The look-up let no link lead out of the drive.
+        const int fd = ::open(resolved.host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) {
+            const int err = errno;
+            why = err == ENOENT ? Directory::Opened::Missing
+                  : err == ENOTDIR ? Directory::Opened::NotDirectory
+                                   : Directory::Opened::Failed;
+            win::FailWithErrno(err == ENOTDIR ? ENOENT : err, true);
+        }
+        return fd;
+    }
+    const int root = ::open(resolved.driveRoot.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (root < 0) {
+        win::FailWithErrno(errno, true);
+        return -1;
+    }
+    const fs::path relative = resolved.host.lexically_relative(resolved.driveRoot);
+    const int fd = relative.empty() || relative == "."
+                       ? ::openat(root, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                       : OpenBeneathWithoutLinks(root, relative);
+    const int err = errno;
+    if (fd < 0) {
+        if (err == ELOOP || err == EXDEV ||
+            ((err == ENOENT || err == ENOTDIR) && LinkOnTheWay(root, relative))) {
+            why = Directory::Opened::Link;
+            win::Fail(win::ERROR_ACCESS_DENIED);
+        } else if (err == ENOENT || err == ENOTDIR) {
+            struct stat st {};
+            const bool there = ::fstatat(root, relative.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+            why = there ? Directory::Opened::NotDirectory : Directory::Opened::Missing;
+            win::FailWithErrno(ENOENT, true);
+        } else {
+            win::FailWithErrno(err, true);
+        }
+    }
+    ::close(root);
+    return fd;
+}
+
+} // namespace
+
+Directory::Opened Directory::Open(std::string_view windowsPath, Below below) {
+    Close();
+    auto resolved = ResolvePath(windowsPath);
+    if (!resolved) {
+        // The look-up refuses a path that leads outside its drive through a link.
+        return win::GetLastError() == win::ERROR_ACCESS_DENIED ? Opened::Link : Opened::Failed;
+    }
+    Opened why;
+    const int fd = OpenResolved(*resolved, below, why);
+    if (fd < 0)
+        return why;
+    return Adopt(fd, resolved->onDisk, below, resolved->drive) ? Opened::Yes : Opened::Failed;
+}
+
+bool Directory::OpenOrMake(std::string_view windowsPath, Below below, const MakeHook& aboutToMake,
+                           bool& made) {
+    made = false;
+    Close();
+    auto resolved = ResolvePath(windowsPath);
+    if (!resolved)
+        return false;
+    Opened why;
+    int fd = OpenResolved(*resolved, below, why);
+    if (fd >= 0) {
+        if (!Adopt(fd, resolved->onDisk, below, resolved->drive))
+            return false;
+        // A copy or save killed part-way may have left its temporary files.
+        RemoveCopyLeftovers();
+        return true;
+    }
+    if (why == Opened::NotDirectory)
+        return win::Fail(win::ERROR_PATH_NOT_FOUND); // a file in its place
+    if (why != Opened::Missing)
+        return false;
+    // Only the last level is made: its parent must be there.
+    HostPath parentPath = *resolved;
+    parentPath.host = resolved->host.parent_path();
+    const auto slash = resolved->onDisk.rfind('\\');
+    parentPath.onDisk = resolved->onDisk.substr(0, slash == 2 ? 3 : slash);
+    fd = OpenResolved(parentPath, below, why);
+    if (fd < 0)
+        return why == Opened::Missing || why == Opened::NotDirectory
+                   ? win::Fail(win::ERROR_PATH_NOT_FOUND)
+                   : false;
+    Directory parent;
+    if (!parent.Adopt(fd, parentPath.onDisk, below, resolved->drive))
+        return false;
+    return parent.OpenOrMakeSubdirectory(resolved->host.filename().string(), aboutToMake, *this,
+                                         made);
+}
+
+bool Directory::List(std::vector<DirectoryEntry>& entries) const {
+    entries.clear();
+    if (m_fd < 0)
+        return win::Fail(win::ERROR_INVALID_HANDLE);
+    const int fd = ::openat(m_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* dir = fd >= 0 ? ::fdopendir(fd) : nullptr;
+    if (!dir) {
+        const int err = errno;
+        if (fd >= 0)
+            ::close(fd);
+        return win::FailWithErrno(err, true);
+    }
+    const bool indexing = !m_namesRead;
+    while (true) {
+        errno = 0;
+        dirent* e = ::readdir(dir);
+        if (!e)
+            break;
+        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0)
+            continue;
+        DirectoryEntry entry{e->d_name, EntryKind::File};
+        switch (e->d_type) {
+        case DT_REG:
+            break;
+        case DT_DIR:
+            entry.kind = EntryKind::Directory;
+            break;
+        case DT_LNK:
+            entry.kind = EntryKind::Link;
+            break;
+        case DT_UNKNOWN: {
+            struct stat st {};
+            if (::fstatat(m_fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0)
+                entry.kind = KindOf(st.st_mode);
+            break;
+        }
+        default:
+            entry.kind = EntryKind::Other;
+            break;
+        }
+        entry.link = entry.kind == EntryKind::Link;
+        if (entry.link && m_below == Below::Follow) {
+            // Counted as what it leads to, where a path may follow it.
+            const DWORD saved = win::GetLastError();
+            if (auto resolved = ResolvePath(ChildPath(entry.name))) {
+                struct stat st {};
+                if (::stat(resolved->host.c_str(), &st) == 0)
+                    entry.kind = KindOf(st.st_mode);
+            }
+            win::SetLastError(saved);
+        }
+        if (indexing)
+            m_names.emplace(FoldCase(entry.name), entry.name);
+        entries.push_back(std::move(entry));
+    }
+    const int err = errno;
+    ::closedir(dir);
+    if (err != 0) {
+        // A directory that fails part-way (a disc read error, a folder taken
+        // away) is no end of the listing.
+        if (indexing)
+            m_names.clear();
+        return win::FailWithErrno(err, true);
+    }
+    m_namesRead = true;
+    win::SetLastError(win::ERROR_SUCCESS);
+    return true;
+}
+
+std::optional<std::string> Directory::Find(std::string_view name, struct stat& st) const {
+    if (m_fd < 0)
+        return std::nullopt;
+    if (!m_namesRead) {
+        std::string exact(name);
+        if (::fstatat(m_fd, exact.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+            return exact;
+        if (errno != ENOENT)
+            return std::nullopt;
+        std::vector<DirectoryEntry> unused;
+        const DWORD saved = win::GetLastError();
+        List(unused);
+        win::SetLastError(saved);
+    }
+    auto it = m_names.find(FoldCase(name));
+    if (it == m_names.end())
+        return std::nullopt;
+    if (::fstatat(m_fd, it->second.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        m_names.erase(it); // gone since the directory was read
+        return std::nullopt;
+    }
+    return it->second;
+}
+
+void Directory::Note(const std::string& name) {
+    if (m_namesRead)
+        m_names.emplace(FoldCase(name), name);
+}
+
+void Directory::Forget(const std::string& name) {
+    auto it = m_names.find(FoldCase(name));
+    if (it != m_names.end() && it->second == name)
+        m_names.erase(it);
+}
+
+Directory::Opened Directory::OpenChild(const std::string& real, const struct stat& st,
+                                       Directory& child) const {
+    if (S_ISLNK(st.st_mode)) {
+        if (m_below == Below::Confine) {
+            win::Fail(win::ERROR_ACCESS_DENIED);
+            return Opened::Link;
+        }
+        // Followed only as far as a path would be.
+        return child.Open(ChildPath(real), Below::Follow);
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        win::Fail(win::ERROR_PATH_NOT_FOUND);
+        return Opened::NotDirectory;
+    }
+    int fd = -1;
+    if (m_below == Below::Confine) {
+        fd = static_cast<int>(OpenAt2(m_fd, real.c_str(), kDirectoryFlags,
+                                      RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_XDEV));
+        if (fd < 0 && (errno == ENOSYS || errno == EPERM)) {
+            // A kernel without openat2 tells a mount by its device alone.
+            fd = ::openat(m_fd, real.c_str(), kDirectoryFlags);
+            struct stat opened {};
+            if (fd >= 0 && ::fstat(fd, &opened) == 0 && opened.st_dev != m_device) {
+                ::close(fd);
+                fd = -1;
+                errno = EXDEV;
+            }
+        }
+    } else {
+        fd = ::openat(m_fd, real.c_str(), kDirectoryFlags);
+        if (fd < 0 && errno == ELOOP) // it became a link since it was looked at
+            return child.Open(ChildPath(real), Below::Follow);
+    }
+    if (fd < 0) {
+        const int err = errno;
+        switch (err) {
+        case ELOOP:
+            win::Fail(win::ERROR_ACCESS_DENIED);
+            return Opened::Link;
+        case EXDEV:
+            win::Fail(win::ERROR_ACCESS_DENIED);
+            return Opened::Mount;
+        case ENOENT:
+            win::FailWithErrno(err, true);
+            return Opened::Missing;
+        case ENOTDIR:
+            win::Fail(win::ERROR_PATH_NOT_FOUND);
+            return Opened::NotDirectory;
+        default:
+            win::FailWithErrno(err, true);
+            return Opened::Failed;
+        }
+    }
+    if (!child.Adopt(fd, ChildPath(real), m_below, m_drive))
+        return Opened::Failed;
+    return Opened::Yes;
+}
+
+Directory::Opened Directory::OpenSubdirectory(std::string_view name, Directory& child) const {
+    struct stat st {};
+    auto real = Find(name, st);
+    if (!real) {
+        win::Fail(win::ERROR_PATH_NOT_FOUND);
+        return Opened::Missing;
+    }
+    return OpenChild(*real, st, child);
+}
+
+bool Directory::OpenOrMakeSubdirectory(std::string_view name, const MakeHook& aboutToMake,
+                                       Directory& child, bool& made) {
+    made = false;
+    struct stat st {};
+    std::optional<std::string> real = Find(name, st);
+    if (!real) {
+        const std::string wanted(name);
+        if (aboutToMake && !aboutToMake(ChildPath(wanted)))
+            return false;
+        if (::mkdirat(m_fd, wanted.c_str(), 0777) == 0) {
+            made = true;
+            // Nothing in it yet but what is written through the new object.
+            Note(wanted);
+            const int fd = ::openat(m_fd, wanted.c_str(), kDirectoryFlags);
+            if (fd < 0 || !child.Adopt(fd, ChildPath(wanted), m_below, m_drive))
+                return fd < 0 ? win::FailWithErrno(errno, true) : false;
+            child.m_namesRead = true;
+            return true;
+        }
+        if (errno != EEXIST)
+            return win::FailWithErrno(errno, true);
+        // Another program made it first: no failure, if it is a directory.
+        if (::fstatat(m_fd, wanted.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            return win::FailWithErrno(errno, true);
+        Note(wanted);
+        real = wanted;
+    }
+    switch (OpenChild(*real, st, child)) {
+    case Opened::Yes:
+        // A copy or save killed part-way may have left its temporary files.
+        child.RemoveCopyLeftovers();
+        return true;
+    case Opened::Link:
+    case Opened::Mount:
+        // Nothing is written through a link or onto another file system
+        // below an installation.
+        return win::Fail(win::ERROR_ACCESS_DENIED);
+    default:
+        return false;
+    }
+}
+
+int Directory::OpenFile(std::string_view name, struct stat& st) const {
+    struct stat entry {};
+    auto real = Find(name, entry);
+    if (!real) {
+        win::Fail(win::ERROR_FILE_NOT_FOUND);
+        return -1;
+    }
+    DirectoryEntry found{*real, KindOf(entry.st_mode), S_ISLNK(entry.st_mode)};
+    if (found.link)
+        found.kind = EntryKind::File; // what it leads to decides, where it may be followed
+    return OpenFile(found, st);
+}
+
+std::uint64_t Directory::FileSize(const DirectoryEntry& entry) const {
+    if (entry.kind != EntryKind::File)
+        return 0;
+    struct stat st {};
+    if (!entry.link) {
+        if (::fstatat(m_fd, entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            return 0;
+    } else {
+        const DWORD saved = win::GetLastError();
+        auto resolved = m_below == Below::Follow ? ResolvePath(ChildPath(entry.name)) : std::nullopt;
+        win::SetLastError(saved);
+        if (!resolved || ::stat(resolved->host.c_str(), &st) != 0)
+            return 0;
+    }
+    return S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
+}
+
+int Directory::OpenFile(const DirectoryEntry& entry, struct stat& st) const {
+    if (entry.kind == EntryKind::Other || entry.kind == EntryKind::Directory) {
+        // A pipe, a socket or a device is never opened: it could wait for ever.
+        win::Fail(entry.kind == EntryKind::Directory ? win::ERROR_ACCESS_DENIED
+                                                     : win::ERROR_NOT_SUPPORTED);
+        return -1;
+    }
+    int fd = -1;
+    if (!entry.link)
+        fd = ::openat(m_fd, entry.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (entry.link || (fd < 0 && errno == ELOOP)) {
+        if (m_below == Below::Confine) {
+            win::Fail(win::ERROR_ACCESS_DENIED);
+            return -1;
+        }
+        // Followed only as far as a path would be.
+        auto resolved = ResolvePath(ChildPath(entry.name));
+        if (!resolved)
+            return -1;
+        fd = ::open(resolved->host.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    }
+    if (fd < 0) {
+        win::FailWithErrno(errno);
+        return -1;
+    }
+    // It may have changed since it was listed; only a regular file is read.
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const bool directory = S_ISDIR(st.st_mode);
+        ::close(fd);
+        win::Fail(directory ? win::ERROR_ACCESS_DENIED : win::ERROR_NOT_SUPPORTED);
+        return -1;
+    }
+    return fd;
+}
+
+bool Directory::CopyFileIn(const Directory& source, const DirectoryEntry& entry,
+                           std::string_view as, std::optional<DWORD> attributes,
+                           const StampHook& aboutToTakeItsName) {
+    struct stat src {};
+    const int in = source.OpenFile(entry, src);
+    if (in < 0)
+        return false;
+    struct stat dst {};
+    const std::optional<std::string> real = Find(as, dst);
+    if (real) {
+        DWORD refusal = win::ERROR_SUCCESS;
+        // A link is somebody's: neither followed nor replaced.
+        if (S_ISLNK(dst.st_mode) || S_ISDIR(dst.st_mode) || !(dst.st_mode & S_IWUSR))
+            refusal = win::ERROR_ACCESS_DENIED; // a directory, or read-only
+        else if (src.st_dev == dst.st_dev && src.st_ino == dst.st_ino)
+            refusal = win::ERROR_SHARING_VIOLATION; // never truncate the source
+        if (refusal != win::ERROR_SUCCESS) {
+            ::close(in);
+            return win::Fail(refusal);
+        }
+    }
+    const std::string target = real ? *real : std::string(as);
+    const int err = WriteCopy(in, src, m_fd, m_device, target, real.has_value(), attributes,
+                              aboutToTakeItsName);
+    ::close(in);
+    if (err == ECANCELED)
+        return false; // the hook said why
+    if (err)
+        return win::FailWithErrno(err, true);
+    if (!real)
+        Note(target);
+    win::SetLastError(win::ERROR_SUCCESS);
+    return true;
+}
+
+bool Directory::WriteFile(std::string_view name, std::string_view contents,
+                          const StampHook& aboutToTakeItsName) {
+    struct stat dst {};
+    const std::optional<std::string> real = Find(name, dst);
+    // A link is somebody's: neither followed nor replaced.
+    if (real && (S_ISLNK(dst.st_mode) || S_ISDIR(dst.st_mode) || !(dst.st_mode & S_IWUSR)))
+        return win::Fail(win::ERROR_ACCESS_DENIED);
+    const std::string target = real ? *real : std::string(name);
+    static const mode_t mode = NewFileMode();
+    const int err = PublishFile(
+        m_fd, m_device, target, real.has_value(), mode,
+        [&](int out) {
+            for (size_t done = 0; done < contents.size();) {
+                const ssize_t n = ::write(out, contents.data() + done, contents.size() - done);
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n < 0)
+                    return errno;
+                done += static_cast<size_t>(n);
+            }
+            return 0;
+        },
+        aboutToTakeItsName);
+    if (err == ECANCELED)
+        return false;
+    if (err)
+        return win::FailWithErrno(err, true);
+    if (!real)
+        Note(target);
+    win::SetLastError(win::ERROR_SUCCESS);
+    return true;
+}
+
+Directory::Removal Directory::DeleteFileIfUnchanged(std::string_view name,
+                                                    const win::FileStamp& stamp) {
+    // Looked at once: the stamp checked is that of the entry then removed.
+    struct stat st {};
+    auto real = Find(name, st);
+    if (!real) {
+        win::Fail(win::ERROR_FILE_NOT_FOUND);
+        return Removal::Missing;
+    }
+    if (S_ISLNK(st.st_mode))
+        return Removal::Link;
+    if (m_granularityNs <= 0)
+        m_granularityNs = GranularityOverride(m_drive).value_or(FileSystemGranularity(m_fd));
+    const std::int64_t difference = win::FileStamp::Of(st).mtimeNs - stamp.mtimeNs;
+    if (S_ISDIR(st.st_mode) || static_cast<std::uint64_t>(st.st_size) != stamp.size ||
+        difference >= m_granularityNs || -difference >= m_granularityNs) {
+        win::SetLastError(win::ERROR_SUCCESS);
+        return Removal::Changed;
+    }
+    if (!(st.st_mode & S_IWUSR)) { // read-only, as Windows refuses it
+        win::Fail(win::ERROR_ACCESS_DENIED);
+        return Removal::Failed;
+    }
+    if (::unlinkat(m_fd, real->c_str(), 0) != 0) {
+        const int err = errno;
+        if (err == EBUSY)
+            return Removal::Mount; // a file mounted over this one
+        win::FailWithErrno(err);
+        return err == ENOENT ? Removal::Missing : Removal::Failed;
+    }
+    Forget(*real);
+    win::SetLastError(win::ERROR_SUCCESS);
+    return Removal::Deleted;
+}
+
+Directory::Removal Directory::RemoveSubdirectory(std::string_view name) {
+    struct stat st {};
+    auto real = Find(name, st);
+    if (!real) {
+        win::Fail(win::ERROR_PATH_NOT_FOUND);
+        return Removal::Missing;
+    }
+    if (S_ISLNK(st.st_mode))
+        return Removal::Link;
+    if (!S_ISDIR(st.st_mode)) {
+        win::SetLastError(win::ERROR_SUCCESS);
+        return Removal::Changed;
+    }
+    if (st.st_dev != m_device)
+        return Removal::Mount;
+    if (!(st.st_mode & S_IWUSR)) { // read-only, as Windows refuses it
+        win::Fail(win::ERROR_ACCESS_DENIED);
+        return Removal::Failed;
+    }
+    if (::unlinkat(m_fd, real->c_str(), AT_REMOVEDIR) != 0) {
+        const int err = errno;
+        if (err == ENOTEMPTY || err == EEXIST) {
+            win::SetLastError(win::ERROR_SUCCESS);
+            return Removal::Changed;
+        }
+        if (err == EBUSY)
+            return Removal::Mount; // a mount point of the same file system
+        win::FailWithErrno(err, true);
+        return err == ENOENT ? Removal::Missing : Removal::Failed;
+    }
+    Forget(*real);
+    win::SetLastError(win::ERROR_SUCCESS);
+    return Removal::Deleted;
+}
+
+void Directory::RemoveCopyLeftovers() {
+    std::vector<DirectoryEntry> entries;
+    const DWORD saved = win::GetLastError();
+    List(entries);
+    for (const DirectoryEntry& e : entries)
+        if (e.kind == EntryKind::File && IsCopyLeftoverName(e.name) &&
+            ::unlinkat(m_fd, e.name.c_str(), 0) == 0)
+            Forget(e.name);
+    win::SetLastError(saved);
+}
+
+} // namespace platform

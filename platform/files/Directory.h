@@ -1,0 +1,155 @@
+#pragma once
+
+#include "platform/base/WinTypes.h"
+#include "platform/files/FileCopy.h"
+#include "platform/files/FileStamp.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <sys/stat.h>
+#include <unordered_map>
+#include <vector>
+
+namespace platform {
+
+// What an entry of a directory is. A link counts as a link in a directory
+// that follows none; where links are followed, one that leads somewhere
+// allowed counts as what it leads to, and one that does not (out of the
+// drive, or nowhere) stays a link that cannot be used.
+enum class EntryKind { File, Directory, Link, Other };
+
+struct DirectoryEntry {
+    std::string name;
+    EntryKind kind = EntryKind::File;
+    bool link = false; // a symbolic link, whatever it counts as
+};
+
+// A directory held open: every walk, copy, shortcut and removal reaches its
+// files through one of these, opened once from a Windows path and then
+// going down by names, so each entry costs the same whatever the depth and
+// nothing is looked up from the drive's root again. Names are found without
+// regard to case, as paths are, through one index of the names the
+// directory holds, read once when first needed and kept up to date with
+// what is made or removed through this object. Nothing is held open
+// beyond the object's life.
+//
+// A directory opened as `Below::Confine` (an installation and everything
+// beneath it) never follows a link on the way from its drive's root, and
+// no link and no mount point below it is ever crossed: whatever is written
+// or removed there is where the record says. `Below::Follow` (the CD being
+// read) follows a link only as far as a path would be followed, never out of
+// its drive.
+class Directory {
+public:
+    enum class Below { Follow, Confine };
+    enum class Opened { Yes, Missing, NotDirectory, Link, Mount, Failed };
+
+    Directory() = default;
+    ~Directory();
+    Directory(Directory&& other) noexcept;
+    Directory& operator=(Directory&& other) noexcept;
+    Directory(const Directory&) = delete;
+    Directory& operator=(const Directory&) = delete;
+
+    // Opens a directory by its Windows path: the one place a path is looked
+    // up. Link: a link stands on the way or in its place (where links are
+    // not followed) or leads out of the drive. Missing and Failed set the last
+    // error; a directory its owner may not read or enter fails with
+    // ERROR_ACCESS_DENIED, whoever asks.
+    Opened Open(std::string_view windowsPath, Below below);
+
+    // Opens the directory of a Windows path, making its last level when it
+    // is missing (a missing parent fails with ERROR_PATH_NOT_FOUND). Before
+    // it is made, `aboutToMake` gets the path as it will be made; false
+    // from it stops with nothing made (its last error stands). `made` says
+    // whether it was made here. One that is there already is opened for
+    // writing: the temporary files a killed copy or save left in it go.
+    // False with the last error set on failure.
+    using MakeHook = std::function<bool(const std::string& path)>;
+    bool OpenOrMake(std::string_view windowsPath, Below below, const MakeHook& aboutToMake,
+                    bool& made);
+
+    bool IsOpen() const { return m_fd >= 0; }
+    // The Windows path, each name as the file system holds it.
+    const std::string& Path() const { return m_path; }
+    // "%s\%s" of this directory's path and a name.
+    std::string ChildPath(std::string_view name) const;
+    // The file system it lives on, and whether it was opened confined.
+    dev_t Device() const { return m_device; }
+    Below Mode() const { return m_below; }
+
+    // Every entry but "." and "..", in the file system's own order, dot-names
+    // included (they are somebody's files too). False, with the last error
+    // set, when the listing fails part-way: a partial listing is no listing.
+    bool List(std::vector<DirectoryEntry>& entries) const;
+
+    // The subdirectory `name`, found without regard to case.
+    Opened OpenSubdirectory(std::string_view name, Directory& child) const;
+    // The same, made when missing: `aboutToMake` as for OpenOrMake.
+    bool OpenOrMakeSubdirectory(std::string_view name, const MakeHook& aboutToMake,
+                                Directory& child, bool& made);
+
+    // Opens the regular file `name` for reading, with its description in
+    // `st`, never waiting on what is not a regular file: a descriptor, or -1
+    // with the last error set.
+    int OpenFile(std::string_view name, struct stat& st) const;
+    // The same for an entry as List gave it, by its exact name.
+    int OpenFile(const DirectoryEntry& entry, struct stat& st) const;
+    // The size of a file entry as List gave it; 0 for what is not a
+    // regular file or cannot be read.
+    std::uint64_t FileSize(const DirectoryEntry& entry) const;
+
+    // Copies the file `entry` of `source` here as `as`, as win::CopyFile does
+    // with bFailIfExists FALSE: a read-only file, a directory or a link of
+    // that name refuses it (a link is neither followed nor replaced), and the
+    // copy takes its name only when complete (`aboutToTakeItsName` first).
+    bool CopyFileIn(const Directory& source, const DirectoryEntry& entry, std::string_view as,
+                    std::optional<DWORD> attributes, const StampHook& aboutToTakeItsName);
+
+    // Writes `contents` as the file `name`, replacing a file of that name
+    // that is neither read-only nor a link; it takes its name only when complete
+    // (`aboutToTakeItsName` first). False with the last error set.
+    bool WriteFile(std::string_view name, std::string_view contents,
+                   const StampHook& aboutToTakeItsName);
+
+    enum class Removal { Deleted, Changed, Missing, Link, Mount, Failed };
+    // Deletes the file `name` only while it still has this size and
+    // modification time, compared to the precision its file system keeps
+    // (a FAT drive keeps times to 2 s). A link in its place is left alone
+    // (Link); a read-only file fails as DeleteFile does. Failed sets the
+    // last error.
+    Removal DeleteFileIfUnchanged(std::string_view name, const win::FileStamp& stamp);
+    // Removes the empty subdirectory `name`; one that holds anything, or is a
+    // link or a mount point, stays. A read-only one fails as RemoveDirectory
+    // does. Failed sets the last error.
+    Removal RemoveSubdirectory(std::string_view name);
+    // Removes the temporary files a killed copy or save left here.
+    void RemoveCopyLeftovers();
+
+private:
+    bool Adopt(int fd, std::string path, Below below, char drive);
+    void Close();
+    // The entry's real name, with its own description in `st` (a link is not followed).
+    std::optional<std::string> Find(std::string_view name, struct stat& st) const;
+    void Note(const std::string& name);
+    void Forget(const std::string& name);
+    Opened OpenChild(const std::string& real, const struct stat& st, Directory& child) const;
+
+    int m_fd = -1;
+    dev_t m_device = 0;
+    std::string m_path;
+    Below m_below = Below::Follow;
+    char m_drive = 0;
+    std::int64_t m_granularityNs = 1;
+    mutable bool m_namesRead = false;
+    mutable std::unordered_map<std::string, std::string> m_names; // case-folded -> real
+};
+
+// For tests: the precision of modification times on a drive (nothing: what
+// its file system keeps).
+void OverrideTimeGranularity(char letter, std::optional<std::int64_t> nanoseconds);
+
+} // namespace platform
