@@ -5,7 +5,7 @@
 #include "engine/InstallRecord.h"
 #include "engine/InstallationLock.h"
 #include "platform/ui/CPropertySheet.h"
-#include "tests/app/InstallCommandFixture.h"
+#include "tests/app/RecordedCommandsFixture.h"
 #include "tests/support/ModalDriver.h"
 #include "tests/support/Recorders.h"
 #include "tests/support/SmallDrive.h"
@@ -29,53 +29,7 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::ElementsAre;
 
-class JournaledInstallationTest : public install_test::InstallCommandFixture {
-protected:
-    void SetUp() override {
-        InstallCommandFixture::SetUp();
-        InstallCurrentDirectX();
-    }
-
-    // Install through the wizard into `where`; every message box answered
-    // and its text kept.
-    std::vector<std::string> Install(const std::string& where = "C:\\Velmora") {
-        MessageBoxAnswerer boxes;
-        ModalDriver driver;
-        driver.Expect("Destination Directory").Press("Change Directory...");
-        driver.Expect("Choose Directory").Type(1001, where).Press(win::IDOK);
-        driver.Expect("Destination Directory").Press(ID_WIZNEXT);
-        driver.Expect("Start Menu Folder").Press(ID_WIZFINISH);
-        RunInstallCommand(nullptr);
-        EXPECT_TRUE(driver.Done()) << driver.Pending();
-        return Texts(boxes);
-    }
-
-    // Without an installation in the settings, no confirmation is asked.
-    std::vector<std::string> Uninstall(bool confirmation = true) {
-        MessageBoxAnswerer boxes;
-        ModalDriver driver;
-        if (confirmation)
-            driver.Expect("Uninstall?").Press("Yes");
-        OnUninstallCommand(nullptr);
-        EXPECT_TRUE(driver.Done()) << driver.Pending();
-        return Texts(boxes);
-    }
-
-    static std::vector<std::string> Texts(const MessageBoxAnswerer& boxes) {
-        std::vector<std::string> texts;
-        for (const auto& box : boxes.Boxes())
-            texts.push_back(box.text.toStdString());
-        return texts;
-    }
-
-    // Nothing of any installation is left: no installed folder, no Start
-    // Menu folder, no record.
-    void ExpectNothingLeft(const fs::path& installed) {
-        EXPECT_FALSE(fs::exists(installed)) << installed;
-        EXPECT_FALSE(fs::exists(Programs() / "Velmora"));
-        EXPECT_FALSE(fs::exists(InstallRecord::Location()));
-    }
-};
+class JournaledInstallationTest : public install_test::RecordedCommandsFixture {};
 
 TEST_F(JournaledInstallationTest, InstalledTwiceThenUninstalledLeavesNothing) {
     EXPECT_THAT(Install(), ElementsAre("Velmora is now installed."));

@@ -1,8 +1,10 @@
 // A program that copies a CD's trees as the installation does, journal and
-// all, and nothing else: the tests kill it part-way to see what a killed
-// installation leaves. Usage: install_child CD-DIRECTORY DESTINATION
+// all, and with a Start Menu folder also makes the shortcuts, and nothing
+// else: the tests kill it part-way to see what a killed installation leaves.
+// Usage: install_child CD-DIRECTORY DESTINATION [START-MENU-FOLDER]
 #include "engine/CopyInstallation.h"
 #include "engine/InstallJournal.h"
+#include "engine/Shortcuts.h"
 #include "platform/base/LastError.h"
 
 #include <cerrno>
@@ -10,8 +12,8 @@
 #include <cstring>
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: install_child CD-DIRECTORY DESTINATION\n");
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: install_child CD-DIRECTORY DESTINATION [START-MENU-FOLDER]\n");
         return 2;
     }
     InstallJournal journal;
@@ -19,7 +21,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the record cannot be written: %s\n", std::strerror(errno));
         return 1;
     }
-    if (!CopyInstallation(argv[1], argv[2], {}, journal)) {
+    bool done = CopyInstallation(argv[1], argv[2], {}, journal);
+    if (done && argc == 4) {
+        platform::Directory folder;
+        done = OpenShortcutFolder(argv[3], journal, folder) &&
+               CreateShortcuts(std::string(argv[2]) + "\\bin", folder, {}, journal);
+    }
+    if (!done) {
         std::fprintf(stderr, "%s", win::FormatMessage(win::GetLastError()).c_str());
         return 1;
     }
