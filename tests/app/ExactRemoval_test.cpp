@@ -5,6 +5,7 @@
 // of two installations, a lock that cannot be taken, and a drive that must
 // be free to go once a command is done.
 #include "engine/InstallationLock.h"
+#include "platform/files/FileCopy.h"
 #include "platform/files/WindowsPath.h"
 #include "tests/app/RecordedCommandsFixture.h"
 #include "uninstall/RecordedRemoval.h"
@@ -174,6 +175,11 @@ TEST_F(ExactRemovalTest, AShortcutStageKilledAtAnyPointLeavesNothingUnrecorded) 
                 EXPECT_TRUE(record->FindFolder(folder));
                 for (const auto& e : fs::directory_iterator(Programs() / "Velmora")) {
                     const std::string name = e.path().filename().string();
+                    // A link killed while it replaced another leaves the
+                    // copy's kind of temporary file, which the next
+                    // Install clears; nothing else.
+                    if (platform::IsCopyLeftoverName(name))
+                        continue;
                     EXPECT_NE(name[0], '.') << "a temporary name was left: " << name;
                     const bool recorded = std::any_of(
                         record->shortcuts.begin(), record->shortcuts.end(),
@@ -182,6 +188,8 @@ TEST_F(ExactRemovalTest, AShortcutStageKilledAtAnyPointLeavesNothingUnrecorded) 
                 }
             }
             EXPECT_THAT(Install(), ElementsAre(kInstalled));
+            for (const auto& e : fs::directory_iterator(Programs() / "Velmora"))
+                EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
             EXPECT_THAT(Uninstall(), ElementsAre(kUninstalled));
             ExpectNothingLeft(C() / "Velmora");
         }

@@ -2,6 +2,7 @@
 #include "engine/FileSystemHelpers.h"
 #include "platform/base/LastError.h"
 #include "platform/files/FileSystem.h"
+#include "platform/files/WindowsPath.h"
 #include "tests/support/SmallDrive.h"
 #include "tests/support/TempMachine.h"
 
@@ -53,7 +54,11 @@ TEST_F(CopyInstallationTest, CopiesBinAndSrcAsTheCdListsThemAndKeepsOtherFiles) 
     WriteFile(machine.DriveC() / "Velmora" / "bin" / "notes.txt", 5, 'n');
     WriteFile(machine.DriveC() / "Velmora" / "bin" / "Terrain" / "terrain.exe", 3, 'o');
 
+    const std::uint64_t lookUps = platform::PathLookUpCount();
     ASSERT_TRUE(CopyInstallation("D:", "C:\\Velmora", progress, record)) << win::GetLastError();
+    // One descent from the destination and one from the CD: nothing below
+    // them is looked up by its path again.
+    EXPECT_EQ(platform::PathLookUpCount() - lookUps, 2u);
 
     fs::path d = machine.DriveC() / "Velmora";
     auto installed = Layout(d / "bin");

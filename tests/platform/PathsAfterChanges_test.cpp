@@ -8,9 +8,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Look-ups remember recent directories; a directory that changed since is
-// looked up afresh, so what is remembered never outlives what it names.
-TEST(RecentDirectories, AChangedDirectoryIsLookedUpAfresh) {
+// A path looked up again after the disk changed finds what is there now:
+// the new letter case, a link put in a folder's place (checked as any link
+// is), a disc taken away.
+TEST(PathsAfterChanges, EachLookUpSeesTheDiskAsItIsNow) {
     TempMachine machine;
     fs::path c = machine.DriveC();
     WriteFile(c / "Demo" / "Release" / "a.exe", 1);
@@ -34,7 +35,7 @@ TEST(RecentDirectories, AChangedDirectoryIsLookedUpAfresh) {
     EXPECT_FALSE(platform::ResolvePath("C:\\demo\\RELEASE\\a.exe"));
     EXPECT_EQ(win::GetLastError(), win::ERROR_ACCESS_DENIED);
 
-    // A missing drive folder is "not ready", not a remembered path.
+    // A missing drive folder is "not ready".
     fs::path disc = machine.MapDrive('E', "cdrom", "disc");
     WriteFile(disc / "bin" / "x.exe", 1);
     ASSERT_TRUE(platform::ResolvePath("E:\\bin\\x.exe"));
