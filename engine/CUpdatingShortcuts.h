@@ -9,7 +9,8 @@
 // The "Updating Shortcuts..." dialog: creates the Start Menu folder and one
 // shortcut in it for every program of the installed "bin" tree, inside its
 // one timer message. IDOK once every program was offered a shortcut;
-// IDCANCEL when the folder could not be created (the user saw why).
+// IDCANCEL when the folder could not be created or the record could not be
+// written (the user saw why).
 class CUpdatingShortcuts : public CDialog {
 public:
     enum { IDD = 143, IDC_PROGRESS = 1007 };

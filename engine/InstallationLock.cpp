@@ -42,9 +42,9 @@ void ShowLockRefusal(QWidget* owner, const InstallationLock& lock) {
     std::string reason = win::FormatMessage(win::ErrorFromErrno(lock.Error()));
     while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r'))
         reason.pop_back();
-    win::MessageBox(owner,
-                    "Velmora Install cannot take its installation lock, so it changes nothing:\n\n" +
-                        platform::ToWindowsPath(location).value_or(location.string()) + "\n\n" +
-                        reason,
-                    "Error", win::MB_OK | win::MB_ICONERROR);
+    win::MessageBox(
+        owner,
+        "Velmora Install cannot take its installation lock, so it changes nothing:\n\n" +
+            platform::ToWindowsPath(location).value_or(location.string()) + "\n\n" + reason,
+        "Error", win::MB_OK | win::MB_ICONERROR);
 }

@@ -59,8 +59,8 @@ long OpenAt2(int dirFd, const char* path, std::uint64_t flags, std::uint64_t res
 
 // Opens `relative` beneath `rootFd` refusing every symbolic link on the way.
 int OpenBeneathWithoutLinks(int rootFd, const fs::path& relative) {
-    const long fd = OpenAt2(rootFd, relative.c_str(), kDirectoryFlags,
-                            RESOLVE_NO_SYMLINKS | RESOLVE_BENEATH);
+    const long fd =
+        OpenAt2(rootFd, relative.c_str(), kDirectoryFlags, RESOLVE_NO_SYMLINKS | RESOLVE_BENEATH);
     if (fd >= 0 || (errno != ENOSYS && errno != EPERM))
         return static_cast<int>(fd);
     // A kernel without openat2: one component at a time, none followed.
@@ -195,7 +195,7 @@ int OpenResolved(const HostPath& resolved, Directory::Below below, Directory::Op
         const int fd = ::open(resolved.host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0) {
             const int err = errno;
-            why = err == ENOENT ? Directory::Opened::Missing
+            why = err == ENOENT    ? Directory::Opened::Missing
                   : err == ENOTDIR ? Directory::Opened::NotDirectory
                                    : Directory::Opened::Failed;
             win::FailWithErrno(err == ENOTDIR ? ENOENT : err, true);
@@ -519,7 +519,8 @@ std::uint64_t Directory::FileSize(const DirectoryEntry& entry) const {
             return 0;
     } else {
         const DWORD saved = win::GetLastError();
-        auto resolved = m_below == Below::Follow ? ResolvePath(ChildPath(entry.name)) : std::nullopt;
+        auto resolved =
+            m_below == Below::Follow ? ResolvePath(ChildPath(entry.name)) : std::nullopt;
         win::SetLastError(saved);
         if (!resolved || ::stat(resolved->host.c_str(), &st) != 0)
             return 0;

@@ -357,8 +357,7 @@ BOOL CopyFile(std::string_view source, std::string_view target, BOOL failIfExist
                                                : FailWithErrno(err, true);
     }
     const std::string name = to->host.filename().string();
-    const int err =
-        platform::WriteCopy(in, src, dirFd, dirSt.st_dev, name, exists, attributes, {});
+    const int err = platform::WriteCopy(in, src, dirFd, dirSt.st_dev, name, exists, attributes, {});
     ::close(in);
     ::close(dirFd);
     if (err)

@@ -6,8 +6,8 @@
 #include <QString>
 
 #include <algorithm>
-#include <atomic>
 #include <array>
+#include <atomic>
 #include <cctype>
 #include <dirent.h>
 #include <fcntl.h>
@@ -267,7 +267,8 @@ std::optional<ParsedPath> ParseWindowsPath(std::string_view windowsPath, Wildcar
         // Windows drops trailing dots and blanks from a name.
         while (!part.empty() && (part.back() == '.' || part.back() == ' '))
             part.pop_back();
-        const bool allowWild = i + 1 == parts.size() && wildcards == Wildcards::AllowInLastComponent;
+        const bool allowWild =
+            i + 1 == parts.size() && wildcards == Wildcards::AllowInLastComponent;
         if (part.size() > 255) {
             win::SetLastError(win::ERROR_FILENAME_EXCED_RANGE);
             return std::nullopt;
@@ -308,8 +309,8 @@ LookedUp LookUpComponents(const Drive& drive, const std::vector<std::string>& co
                 found.linkSeen |= S_ISLNK(st.st_mode);
             } else if (auto other = FindIgnoringCase(found.host, name)) {
                 real = *other;
-                found.linkSeen |= ::lstat((found.host / real).c_str(), &st) != 0 ||
-                                  S_ISLNK(st.st_mode);
+                found.linkSeen |=
+                    ::lstat((found.host / real).c_str(), &st) != 0 || S_ISLNK(st.st_mode);
             } else {
                 missing = true;
             }

@@ -97,7 +97,7 @@ TEST_F(ExactRemovalTest, EverySpellingInstallsAndUninstallsToNothing) {
         const char* destination;
         const char* folder;
     } cases[] = {
-        {"C:\\Velmora ", "Velmora\\"}, {"C:\\Velmora.", "Velmora "}, {"C:\\Velmora\\", "Velmora."},
+        {"C:\\Velmora ", "Velmora\\"}, {"C:\\Velmora.", "Velmora "},  {"C:\\Velmora\\", "Velmora."},
         {"C:\\Velmora\\.", "velmora"}, {"c:\\VELMORA", "Velmora\\."},
     };
     for (const Case& c : cases) {
@@ -244,11 +244,10 @@ TEST_F(ExactRemovalTest, ARecordThatCannotBeWrittenStopsTheInstallation) {
         const std::string path =
             *platform::ToWindowsPath(e.path()); // on F:, as the record names it
         const bool recorded =
-            e.is_directory()
-                ? std::any_of(record->directories.begin(), record->directories.end(),
-                              [&](const auto& d) { return IsSamePath(d, path); })
-                : std::any_of(record->files.begin(), record->files.end(),
-                              [&](const auto& f) { return IsSamePath(f.path, path); });
+            e.is_directory() ? std::any_of(record->directories.begin(), record->directories.end(),
+                                           [&](const auto& d) { return IsSamePath(d, path); })
+                             : std::any_of(record->files.begin(), record->files.end(),
+                                           [&](const auto& f) { return IsSamePath(f.path, path); });
         EXPECT_TRUE(recorded) << path << " is on the disk but not in the record";
     }
     EXPECT_GT(onDisk, 3) << "the copy got some way before the record filled up";
@@ -271,8 +270,8 @@ TEST_F(ExactRemovalTest, AMountPlantedInsideTheInstallationIsLeftAlone) {
         fs::path host;
         std::string windows;
     };
-    for (const Case& c : {Case{C() / "Velmora", "C:\\Velmora"},
-                          Case{onZ / "Velmora", ZPath(onZ / "Velmora")}}) {
+    for (const Case& c :
+         {Case{C() / "Velmora", "C:\\Velmora"}, Case{onZ / "Velmora", ZPath(onZ / "Velmora")}}) {
         SCOPED_TRACE(c.windows);
         ASSERT_THAT(Install(c.windows), ElementsAre(kInstalled));
         const fs::path terrain = c.host / "bin" / "Terrain";
@@ -320,8 +319,8 @@ TEST_F(ExactRemovalTest, APipeOnTheCdFailsAtOnceAndBinAsAFileIsAnEmptyTree) {
 TEST_F(ExactRemovalTest, AFailureInTheFirstOfTwoInstallationsNamesThatFolderOnce) {
     ASSERT_THAT(Install("C:\\First"), ElementsAre(kInstalled));
     ASSERT_THAT(Install("C:\\Second"), ElementsAre(kInstalled));
-    ASSERT_TRUE(
-        win::SetFileAttributes("C:\\First\\bin\\Terrain\\terrain.exe", win::FILE_ATTRIBUTE_READONLY));
+    ASSERT_TRUE(win::SetFileAttributes("C:\\First\\bin\\Terrain\\terrain.exe",
+                                       win::FILE_ATTRIBUTE_READONLY));
     EXPECT_THAT(Uninstall(), ElementsAre("Access is denied.",
                                          "Failed to delete installation directory!\n\nC:\\First\n\n"
                                          "You will have to delete it manually."));

@@ -42,8 +42,8 @@ TEST_F(FileSystemHelpersTest, TheWalkSkipsDotNamesGoesDepthFirstAndTreatsUnlista
     ASSERT_EQ(order.size(), 3u) << ::testing::PrintToString(order);
     const auto a1 = pos("D:\\t\\a\\y.txt"), a2 = pos("D:\\t\\a\\deep\\x.txt"),
                b = pos("D:\\t\\b\\z.txt");
-    EXPECT_EQ(std::abs(a1 - a2), 1) << "a's subtree is walked whole: "
-                                    << ::testing::PrintToString(order);
+    EXPECT_EQ(std::abs(a1 - a2), 1)
+        << "a's subtree is walked whole: " << ::testing::PrintToString(order);
     EXPECT_TRUE(b < std::min(a1, a2) || b > std::max(a1, a2));
 
     std::int64_t size = 0;

@@ -233,8 +233,9 @@ TEST(DirectoryTest, AFileTakesItsNameOnlyWhenCompleteAndOnlyIfTheHookAgrees) {
                     std::string seenThen;
                     auto hook = [&](const win::FileStamp& stamp) {
                         handedOver = stamp;
-                        seenThen = fs::exists(c / "to" / "Data.BIN") ? ReadFile(c / "to" / "Data.BIN")
-                                                                     : "(none)";
+                        seenThen = fs::exists(c / "to" / "Data.BIN")
+                                       ? ReadFile(c / "to" / "Data.BIN")
+                                       : "(none)";
                         if (!agree)
                             win::SetLastError(win::ERROR_DISK_FULL);
                         return agree;
