@@ -12,19 +12,13 @@
 
 #include <gmock/gmock.h>
 
-#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
-#include <spawn.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
-#include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
@@ -147,27 +141,10 @@ TEST_F(ExactRemovalTest, AShortcutStageKilledAtAnyPointLeavesNothingUnrecorded) 
             if (again)
                 ASSERT_THAT(Install(), ElementsAre(kInstalled));
             const int before = links();
-            pid_t child = 0;
-            char* argv[] = {const_cast<char*>(VELMORA_INSTALL_CHILD), const_cast<char*>("D:"),
-                            const_cast<char*>("C:\\Velmora"), const_cast<char*>(folder.c_str()),
-                            nullptr};
-            ASSERT_EQ(::posix_spawn(&child, VELMORA_INSTALL_CHILD, nullptr, nullptr, argv, environ),
-                      0);
-            int status = 0;
-            bool exited = false;
             // The record is rewritten whole when the child opens it, so its
             // entries count from there.
-            while (links() < before + entries) {
-                if (::waitpid(child, &status, WNOHANG) == child) {
-                    exited = true;
-                    break;
-                }
-                std::this_thread::yield();
-            }
-            if (!exited) {
-                ::kill(child, SIGKILL);
-                ASSERT_EQ(::waitpid(child, &status, 0), child);
-            }
+            RunChildUntil({"D:", "C:\\Velmora", folder},
+                          [&] { return links() >= before + entries; });
 
             auto record = InstallRecord::Load();
             ASSERT_TRUE(record);

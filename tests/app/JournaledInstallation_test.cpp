@@ -16,13 +16,11 @@
 #include <algorithm>
 #include <csignal>
 #include <fstream>
-#include <spawn.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
-extern char** environ;
 
 namespace {
 
@@ -85,32 +83,15 @@ TEST_F(JournaledInstallationTest, ACopyKilledPartWayLeavesARecordOfEveryFile) {
                           ("part" + std::to_string(f) + ".exe"),
                       2048);
 
-    pid_t child = 0;
-    char* argv[] = {const_cast<char*>(VELMORA_INSTALL_CHILD), const_cast<char*>("E:"),
-                    const_cast<char*>("C:\\Velmora"), nullptr};
-    ASSERT_EQ(::posix_spawn(&child, VELMORA_INSTALL_CHILD, nullptr, nullptr, argv, environ), 0);
     // Killed once the journal names a few hundred files, whatever the pace.
-    auto recordedFiles = [] {
+    RunChildUntil({"E:", "C:\\Velmora"}, [] {
         std::ifstream in(InstallRecord::Location());
         std::string line;
         int files = 0;
         while (std::getline(in, line))
             files += line.rfind("file\t", 0) == 0;
-        return files;
-    };
-    int status = 0;
-    bool exited = false;
-    while (recordedFiles() < 300) {
-        if (::waitpid(child, &status, WNOHANG) == child) {
-            exited = true;
-            break;
-        }
-        std::this_thread::yield();
-    }
-    if (!exited) {
-        ::kill(child, SIGKILL);
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-    }
+        return files >= 300;
+    });
 
     auto record = InstallRecord::Load();
     ASSERT_TRUE(record);

@@ -11,8 +11,15 @@
 #include "tests/support/Recorders.h"
 #include "uninstall/UninstallCommand.h"
 
+#include <csignal>
+#include <functional>
+#include <spawn.h>
 #include <string>
+#include <sys/wait.h>
+#include <thread>
 #include <vector>
+
+extern char** environ;
 
 namespace install_test {
 
@@ -57,6 +64,29 @@ protected:
         for (const auto& box : boxes.Boxes())
             texts.push_back(box.text.toStdString());
         return texts;
+    }
+
+    // Runs the installation's copy (and, given a Start Menu folder, its
+    // shortcuts) in a program of its own, and kills it once `enough` says
+    // so, unless it ended first.
+    static void RunChildUntil(const std::vector<std::string>& arguments,
+                              const std::function<bool()>& enough) {
+        std::vector<char*> argv{const_cast<char*>(VELMORA_INSTALL_CHILD)};
+        for (const std::string& argument : arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        pid_t child = 0;
+        ASSERT_EQ(
+            ::posix_spawn(&child, VELMORA_INSTALL_CHILD, nullptr, nullptr, argv.data(), environ),
+            0);
+        int status = 0;
+        while (!enough()) {
+            if (::waitpid(child, &status, WNOHANG) == child)
+                return;
+            std::this_thread::yield();
+        }
+        ::kill(child, SIGKILL);
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
     }
 
     // Nothing of any installation is left: no installed folder, no Start
