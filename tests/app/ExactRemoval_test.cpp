@@ -324,6 +324,27 @@ TEST_F(ExactRemovalTest, ALockThatCannotBeTakenIsNamedWithItsReason) {
     EXPECT_THAT(Uninstall(), ElementsAre(kUninstalled));
 }
 
+// A record damaged within (one tag changed in the middle) is set aside by
+// the next Install; every Uninstall then says that what it named was not
+// deleted, and where the damaged copy is.
+TEST_F(ExactRemovalTest, ARecordSetAsideAsDamagedIsNamedByUninstall) {
+    ASSERT_THAT(Install(), ElementsAre(kInstalled));
+    std::vector<std::string> lines = RecordLines();
+    lines[lines.size() / 2].replace(0, lines[lines.size() / 2].find('\t'), "dyr");
+    {
+        std::ofstream out(InstallRecord::Location(), std::ios::trunc);
+        for (const std::string& line : lines)
+            out << line << "\n";
+    }
+    ASSERT_THAT(Install(), ElementsAre(kInstalled));
+    const std::string told =
+        "The record of what Velmora installed was damaged, so Velmora could not trust it and did "
+        "not delete anything it names. It was kept here:\n\n" +
+        *platform::ToWindowsPath(InstallRecord::Location().string() + ".damaged") +
+        "\n\nYou will have to delete what it names manually.";
+    EXPECT_THAT(Uninstall(), ElementsAre(told, kUninstalled));
+}
+
 // A removable disk mapped as a drive can be unmounted as soon as Install,
 // and then Uninstall, are done, while the program goes on: nothing of it
 // is held open between commands.

@@ -21,7 +21,6 @@
 #include <thread>
 #include <unistd.h>
 
-
 namespace {
 
 namespace fs = std::filesystem;
@@ -30,10 +29,17 @@ using ::testing::ElementsAre;
 class JournaledInstallationTest : public install_test::RecordedCommandsFixture {};
 
 TEST_F(JournaledInstallationTest, InstalledTwiceThenUninstalledLeavesNothing) {
+    // What a program killed while it rewrote the record left behind goes
+    // with the next command, as the hive's temporary files do.
+    const fs::path leftover = machine.MachineDir() / ".install-record.txt.Ab12Cd";
+    WriteFile(leftover, 30);
     EXPECT_THAT(Install(), ElementsAre("Velmora is now installed."));
+    EXPECT_FALSE(fs::exists(leftover));
+    WriteFile(leftover, 30);
     EXPECT_THAT(Install(), ElementsAre("Velmora is now installed."));
     EXPECT_THAT(Uninstall(), ElementsAre("Velmora is now Uninstalled!"));
     ExpectNothingLeft(C() / "Velmora");
+    EXPECT_FALSE(fs::exists(leftover));
 }
 
 TEST_F(JournaledInstallationTest, TwoInstallationsElsewhereAreBothRemoved) {
