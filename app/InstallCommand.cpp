@@ -1,5 +1,6 @@
 #include "app/InstallCommand.h"
 
+#include "app/InstallSettings.h"
 #include "directx/DirectXCommands.h"
 #include "directx/DirectXVersion.h"
 #include "engine/AppWizard.h"
@@ -131,8 +132,7 @@ void RunInstallCommand(QWidget* mainWindow) {
     // name the previous installation, if there was one. A write that fails
     // is shown: without the settings Uninstall finds no installation.
     if (CWinApp* app = AfxGetApp()) {
-        if (!app->WriteProfileString("Locations", "Install", destination) ||
-            !app->WriteProfileString("Locations", "Shortcuts", shortcuts.m_strFolder)) {
+        if (!WriteInstallSettings(*app, destination, shortcuts.m_strFolder)) {
             const DWORD error = win::GetLastError();
             if (platform::IsHiveUnreadable(static_cast<long>(error)))
                 win::MessageBox(mainWindow, platform::HiveUnreadableText(), "Error",

@@ -1,16 +1,21 @@
 #!/usr/bin/env python3
-"""Times two shell commands (ours and the peer's) in pairs, and prints the
-median wall times and the median of the pair-by-pair ratios ours/peer.
+"""Times shell commands (ours and one or more peers) in rounds, and prints
+each one's median wall time and the median of the round-by-round ratios
+ours/peer.
 
-Fair to both: each is run once untimed first (warming the file cache and
-the program's pages alike); the order within a pair alternates (ours-peer,
-then peer-ours: ABBA), so neither always runs on the caches the other just
-left; `--before` runs ahead of every run of either and is not timed; the
-`--check-*` commands run after each run, untimed, and a run whose output
-they refuse stops the comparison (a fast wrong answer is no result).
+Fair to all: each is run once untimed first (warming the file cache and
+the program's pages alike); the order within a round alternates (ours
+first, then ours last: ABBA with one peer), so none always runs on the
+caches another just left; `--before` runs ahead of every run and is not
+timed; the `--check-*` commands run after each run, untimed, and a run
+whose output they refuse stops the comparison (a fast wrong answer is no
+result).
 
-usage: compare.py [-n PAIRS] [--before CMD] [--check-ours CMD] [--check-peer CMD]
-                  'OUR COMMAND' 'PEER COMMAND'
+usage: compare.py [-n ROUNDS] [--before CMD] [--check-ours CMD]
+                  [--check-peer CMD]... [--name NAME]...
+                  'OUR COMMAND' 'PEER COMMAND' ['PEER COMMAND'...]
+--check-peer and --name go with the peers in their order (a single
+--check-peer serves every peer); a peer without a name is "peer N".
 """
 import argparse
 import statistics
@@ -32,37 +37,42 @@ def run(cmd, before, check, label):
 
 def describe(name, values):
     ms = [v * 1000 for v in values]
-    return f"{name}  median {statistics.median(ms):9.1f} ms  (min {min(ms):.1f}, max {max(ms):.1f})"
+    return f"{name:12s} median {statistics.median(ms):9.1f} ms  (min {min(ms):.1f}, max {max(ms):.1f})"
 
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("-n", type=int, default=7, help="timed pairs")
+    parser.add_argument("-n", type=int, default=7, help="timed rounds")
     parser.add_argument("--before", default="")
     parser.add_argument("--check-ours", default="")
-    parser.add_argument("--check-peer", default="")
+    parser.add_argument("--check-peer", action="append", default=[])
+    parser.add_argument("--name", action="append", default=[])
     parser.add_argument("ours")
-    parser.add_argument("peer")
+    parser.add_argument("peers", nargs="+")
     args = parser.parse_args()
-    ours_run = lambda: run(args.ours, args.before, args.check_ours, "ours")
-    peer_run = lambda: run(args.peer, args.before, args.check_peer, "peer")
-    ours_run()
-    peer_run()
-    ours, peer, ratios = [], [], []
+    peers = args.peers
+    checks = args.check_peer * len(peers) if len(args.check_peer) == 1 else args.check_peer
+    if len(checks) not in (0, len(peers)):
+        sys.exit("compare.py: give one --check-peer, or one for each peer")
+    checks = checks or [""] * len(peers)
+    names = args.name + [f"peer {i + 1}" for i in range(len(args.name), len(peers))]
+
+    commands = [(args.ours, args.check_ours, "ours")] + list(zip(peers, checks, names))
+    timed = lambda k: run(commands[k][0], args.before, commands[k][1], commands[k][2])
+    for k in range(len(commands)):
+        timed(k)
+    times = [[] for _ in commands]
+    order = list(range(len(commands)))
     for i in range(args.n):
-        if i % 2 == 0:
-            a = ours_run()
-            b = peer_run()
-        else:
-            b = peer_run()
-            a = ours_run()
-        ours.append(a)
-        peer.append(b)
-        ratios.append(a / b)
-    print(describe("ours", ours))
-    print(describe("peer", peer))
-    print(f"ratio ours/peer median {statistics.median(ratios):.3f}  "
-          f"(min {min(ratios):.3f}, max {max(ratios):.3f}, {args.n} pairs ABBA)")
+        for k in (order if i % 2 == 0 else reversed(order)):
+            times[k].append(timed(k))
+    print(describe("ours", times[0]))
+    for k in range(1, len(commands)):
+        print(describe(names[k - 1], times[k]))
+    for k in range(1, len(commands)):
+        ratios = [a / b for a, b in zip(times[0], times[k])]
+        print(f"ratio ours/{names[k - 1]} median {statistics.median(ratios):.3f}  "
+              f"(min {min(ratios):.3f}, max {max(ratios):.3f}, {args.n} rounds, order alternating)")
 
 
 if __name__ == "__main__":

@@ -9,20 +9,31 @@
 #   small100k  100,000 small files in 1,000 folders
 #   flat50k    50,000 small files in one folder
 #   deep100    20 small files in each of 100 nested one-letter folders
-# For mixed2g the dialog is also timed against the copy functions alone,
-# which is what the status line, the bar and the animation cost. The trees
-# live in a temporary folder that is deleted afterwards.
-# usage: SHAPES="small10k deep100" RUNS=3 bench/copy_tree_vs_cp.sh [BUILD-DIR] [DIRECTORY]
+# Beside `cp -r` runs a second peer: two `cp -r` at once, each copying half
+# of the trees (whole folders and files, shared out by size), which is what
+# a copy that keeps two cores busy could reach. For mixed2g the dialog is
+# also timed against the copy functions alone, which is what the status
+# line, the bar and the animation cost.
+#
+# The trees and their copies live in a temporary folder of DIRECTORY
+# (default /tmp), deleted afterwards; the big shapes (mixed2g, small100k) go
+# to BIG-DIRECTORY instead when it is given: a tmpfs such as /dev/shm takes
+# the disk out of the figures. The folder's file system is printed with
+# each shape.
+# usage: SHAPES="small10k deep100" RUNS=3 bench/copy_tree_vs_cp.sh [BUILD-DIR] [DIRECTORY] [BIG-DIRECTORY]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$top/build}
-base=${2:-/tmp}
+small_base=${2:-/tmp}
+big_base=${3:-$small_base}
 shapes=${SHAPES:-mixed2g small10k small100k flat50k deep100}
 runs=${RUNS:-3}
 
 for shape in $shapes; do
-    need=$((512 * 1024)) # KiB
-    [ "$shape" = mixed2g ] && need=$((7 * 1024 * 1024)) # the tree and two copies
+    base=$small_base
+    case "$shape" in mixed2g | small100k) base=$big_base ;; esac
+    need=$((768 * 1024)) # KiB: the tree and three copies
+    [ "$shape" = mixed2g ] && need=$((9 * 1024 * 1024))
     avail=$(df -Pk "$base" | awk 'NR == 2 {print $4}')
     [ "$avail" -ge "$need" ] || { echo "not enough free space in $base for $shape"; exit 1; }
     work=$(mktemp -d "$base/velmora-copytree-XXXXXX")
@@ -64,17 +75,68 @@ if shape == "mixed2g":
             for _ in range(420):
                 out.write(os.urandom(1 << 20))
 PY
-    echo "== $shape: $(find "$work/cd" -type f | wc -l) files, $(du -sh "$work/cd" | cut -f1), in $base"
+    echo "== $shape: $(find "$work/cd" -type f | wc -l) files, $(du -sh "$work/cd" | cut -f1)," \
+        "in $base ($(df -PT "$base" | awk 'NR == 2 {print $2}'))"
+    # The two halves for the second peer: the parts (whole folders and
+    # files, each weighed by its bytes and a little for its own work) are
+    # shared out largest first, each to the lighter half; while the heavier
+    # half is more than 55% of the whole, the largest folder is opened into
+    # its entries and the parts are shared out again. So folders stay whole
+    # where they can, and each cp copies as few separate parts as it may.
+    python3 - "$work/cd" "$work/half" <<'PY'
+import os, sys
+root, out = sys.argv[1], sys.argv[2]
+weights = {}
+def weigh(path):
+    full = os.path.join(root, path)
+    if not os.path.isdir(full) or os.path.islink(full):
+        weights[path] = os.lstat(full).st_size + 16384
+    else:
+        weights[path] = 16384 + sum(weigh(os.path.join(path, n)) for n in os.listdir(full))
+    return weights[path]
+def share(parts):
+    halves, loads = ([], []), [0, 0]
+    for p in sorted(parts, key=lambda p: -weights[p]):
+        k = loads.index(min(loads))
+        halves[k].append(p)
+        loads[k] += weights[p]
+    return halves, max(loads)
+parts = ["bin", "src"]
+total = sum(weigh(p) for p in parts)
+while True:
+    halves, heavier = share(parts)
+    folders = [p for p in parts if os.path.isdir(os.path.join(root, p))
+               and os.listdir(os.path.join(root, p))]
+    if heavier <= 0.55 * total or not folders:
+        break
+    big = max(folders, key=lambda p: weights[p])
+    parts.remove(big)
+    parts += [os.path.join(big, n) for n in os.listdir(os.path.join(root, big))]
+for k in range(2):
+    with open(f"{out}{k}", "w") as f:
+        f.write("".join(p + "\n" for p in halves[k]))
+with open(f"{out}-folders", "w") as f:
+    f.write("".join(p + "\n" for p in sorted({os.path.dirname(p) for p in parts} - {""})))
+print(f"two halves of {len(parts)} parts, the heavier {heavier / total:.0%} of the whole")
+PY
     export XDG_DATA_HOME="$work/machine"
     mkdir -p "$XDG_DATA_HOME/velmora-install"
     echo "T: fixed $work" > "$XDG_DATA_HOME/velmora-install/drives"
-    before="rm -rf $work/ours $work/peer $XDG_DATA_HOME/velmora-install/install-record.txt*; sync"
+    before="rm -rf $work/ours $work/peer $work/peer2 $XDG_DATA_HOME/velmora-install/install-record.txt*; sync"
     same() { echo "diff -rq $work/cd/bin $1/bin >/dev/null && diff -rq $work/cd/src $1/src >/dev/null"; }
-    echo "-- the Copying dialog (whole program) against cp -r"
-    python3 "$top/bench/compare.py" -n "$runs" --before "$before" \
-        --check-ours "$(same "$work/ours")" --check-peer "$(same "$work/peer")" \
+    # The folders that hold the parts are made first, so that neither cp
+    # makes one the other is making.
+    halves="mkdir $work/peer2 && cd $work/peer2 && xargs -r -d '\\n' -a $work/half-folders mkdir -p -- \
+        && cd $work/cd && { xargs -r -d '\\n' -a $work/half0 cp -r --parents -t $work/peer2 -- & a=\$!; \
+             xargs -r -d '\\n' -a $work/half1 cp -r --parents -t $work/peer2 -- & b=\$!; \
+             wait \$a && wait \$b; }"
+    echo "-- the Copying dialog (whole program) against cp -r, and against two cp -r at once"
+    python3 "$top/bench/compare.py" -n "$runs" --before "$before" --check-ours "$(same "$work/ours")" \
+        --check-peer "$(same "$work/peer")" --name "cp -r" \
+        --check-peer "$(same "$work/peer2")" --name "2 x cp -r" \
         "$build/bench/copy_tree_tool dialog $work/cd 'T:\\ours'" \
-        "mkdir $work/peer && cp -r $work/cd/bin $work/cd/src $work/peer/"
+        "mkdir $work/peer && cp -r $work/cd/bin $work/cd/src $work/peer/" \
+        "$halves"
     if [ "$shape" = mixed2g ]; then
         echo "-- the copy inside the dialog (status line, bar, animation) against the copy functions alone (ours: the dialog)"
         # Each pair runs in the other order than the one before, so neither side

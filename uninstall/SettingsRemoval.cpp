@@ -7,6 +7,10 @@ constexpr const char* kSection = "Locations";
 }
 
 bool DeleteSettingsKeys(const std::string& companyKey, const std::string& applicationKey) {
+    // The keys go in one rewrite of the hive: no other program sees the
+    // application's key without its section, or the company key emptied.
+    // Whether the write landed is read back below.
+    platform::RegistryBatch deletions;
     win::HKEY software, company;
     if (!companyKey.empty() &&
         win::RegOpenKey(win::HKEY_CURRENT_USER, "Software", software) == win::ERROR_SUCCESS &&
@@ -24,6 +28,7 @@ bool DeleteSettingsKeys(const std::string& companyKey, const std::string& applic
         company.Close();
         software.Close();
     }
+    deletions.Commit();
 
     win::HKEY section;
     const std::string sectionPath =

@@ -6,6 +6,7 @@
 #include "platform/base/MachineDirectory.h"
 #include "platform/registry/RegistryHive.h"
 
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <functional>
@@ -40,6 +41,8 @@ std::string Join(const std::string& parent, std::string_view sub) {
         return s;
     return s.empty() ? parent : parent + "\\" + s;
 }
+
+std::atomic<std::uint64_t> g_rewrites{0};
 
 // The hive as this process last read or wrote it, kept for as long as the
 // file is that same file: the same identity (device and inode), size and
@@ -108,6 +111,7 @@ public:
 
     // Writes the current hive to `file`, which now holds exactly it.
     LONG Save(const fs::path& file) {
+        g_rewrites.fetch_add(1, std::memory_order_relaxed);
         int fd = -1;
         struct stat st {};
         if (!platform::WriteFileAtomically(file, m_hive->Serialize(), 0600, &fd)) {
@@ -124,6 +128,10 @@ public:
         Keep(file, fd, st);
         return ERROR_SUCCESS;
     }
+
+    // The hive as last returned by Current, with whatever was changed in it
+    // since.
+    RegistryHive* Kept() { return m_hive ? &*m_hive : nullptr; }
 
     // Drops the kept hive: after a change that was not saved, what is kept
     // is no longer what the file holds.
@@ -182,8 +190,53 @@ private:
 std::mutex g_hiveMutex;
 CachedHive g_hive;
 
+} // namespace
+} // namespace win
+
+namespace platform {
+
+// What a batch holds while it lasts: the process's turn, then the file lock.
+struct HeldHive {
+    std::unique_lock<std::mutex> turn{win::g_hiveMutex};
+    std::filesystem::path file = HiveFile();
+    HiveLock lock{file, HiveLock::Mode::Exclusive};
+    int lockError = lock.Held() ? 0 : errno;
+    // The kept hive holds changes the file does not have yet.
+    bool changed = false;
+    // A change failed half-way: the kept hive was dropped with the batch's
+    // earlier changes, so nothing may be written and the batch fails.
+    win::LONG broken = win::ERROR_SUCCESS;
+};
+
+} // namespace platform
+
+namespace win {
+namespace {
+
+// The batch this thread has open, if any.
+thread_local platform::HeldHive* t_batch = nullptr;
+
+// The hive as the open batch has it; nothing, with `error` set, when it
+// cannot be had.
+RegistryHive* BatchHive(platform::HeldHive& batch, LONG& error) {
+    if (batch.lockError)
+        error = g_hive.LockFailed(batch.lockError);
+    else if (batch.broken)
+        error = batch.broken;
+    else if (batch.changed)
+        return g_hive.Kept(); // the file is behind it until the batch ends
+    else
+        return g_hive.Current(batch.file, error);
+    return nullptr;
+}
+
 // Runs `read` on the current hive under a shared lock.
 LONG Read(const std::function<LONG(const RegistryHive&)>& read) {
+    if (t_batch) {
+        LONG error = ERROR_SUCCESS;
+        const RegistryHive* hive = BatchHive(*t_batch, error);
+        return hive ? read(*hive) : error;
+    }
     std::lock_guard guard(g_hiveMutex);
     const fs::path file = platform::HiveFile();
     platform::HiveLock lock(file, platform::HiveLock::Mode::Shared);
@@ -197,8 +250,25 @@ LONG Read(const std::function<LONG(const RegistryHive&)>& read) {
 }
 
 // Runs `change` on the current hive under an exclusive lock and saves the
-// result when `change` says it changed something.
+// result when `change` says it changed something; within a batch the save
+// waits for the batch's end.
 LONG Modify(const std::function<LONG(RegistryHive&, bool& changed)>& change) {
+    if (t_batch) {
+        LONG error = ERROR_SUCCESS;
+        RegistryHive* hive = BatchHive(*t_batch, error);
+        if (!hive)
+            return error;
+        bool changed = false;
+        const LONG result = change(*hive, changed);
+        if (changed && result == ERROR_SUCCESS) {
+            t_batch->changed = true;
+        } else if (changed) {
+            g_hive.Forget();
+            t_batch->changed = false;
+            t_batch->broken = result;
+        }
+        return result;
+    }
     std::lock_guard guard(g_hiveMutex);
     const fs::path file = platform::HiveFile();
     platform::HiveLock lock(file, platform::HiveLock::Mode::Exclusive);
@@ -244,9 +314,10 @@ LONG RegCreateKey(const HKEY& parent, std::string_view subkey, HKEY& result) {
     return Modify([&](RegistryHive& hive, bool& changed) {
         if (!parent.Path().empty() && !hive.Find(parent.Path()))
             return LONG(ERROR_KEY_DELETED);
-        changed = hive.Find(path) == nullptr;
+        const bool existed = hive.Find(path) != nullptr;
         if (!hive.Create(path))
             return LONG(ERROR_BADKEY);
+        changed = !existed;
         result = MakeKey(StoredPath(hive, path));
         return LONG(ERROR_SUCCESS);
     });
@@ -422,9 +493,39 @@ bool IsHiveUnreadable(long error) {
     return error == win::ERROR_BADDB || error == win::ERROR_REGISTRY_IO_FAILED;
 }
 
+RegistryBatch::RegistryBatch() {
+    if (win::t_batch)
+        return;
+    m_held = std::make_unique<HeldHive>();
+    win::t_batch = m_held.get();
+}
+
+RegistryBatch::~RegistryBatch() {
+    Commit();
+}
+
+long RegistryBatch::Commit() {
+    if (!m_held)
+        return win::ERROR_SUCCESS;
+    // The lock goes before the turn, as the members of HeldHive are destroyed.
+    const std::unique_ptr<HeldHive> held = std::move(m_held);
+    win::t_batch = nullptr;
+    if (held->broken)
+        return held->broken;
+    if (!held->changed)
+        return win::ERROR_SUCCESS;
+    return win::g_hive.Save(held->file);
+}
+
+std::uint64_t HiveRewriteCount() {
+    return win::g_rewrites.load(std::memory_order_relaxed);
+}
+
 std::string HiveUnreadableText() {
     std::string problem;
-    {
+    if (win::t_batch) {
+        problem = win::g_hive.Problem(); // this thread has the hive already
+    } else {
         std::lock_guard guard(win::g_hiveMutex);
         problem = win::g_hive.Problem();
     }

@@ -2,6 +2,8 @@
 
 #include "platform/base/WinTypes.h"
 
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,7 +13,8 @@
 // code (ERROR_SUCCESS on success) rather than setting the last error. Every
 // call works under a file lock on the hive as the file stands (read again
 // whenever it changed since this process last read or wrote it), and every
-// change is saved before the call returns (temporary file, sync, rename), so
+// change is saved before the call returns (temporary file, sync, rename) or,
+// within a platform::RegistryBatch, when the batch ends, so
 // two programs working at once never lose each other's writes and a crash
 // never leaves half a file. A hive that cannot be read is never
 // overwritten: the call fails with ERROR_BADDB when it does not parse and
@@ -55,6 +58,35 @@ LONG RegCountSubkeys(const HKEY& key, DWORD& count);
 } // namespace win
 
 namespace platform {
+
+struct HeldHive;
+
+// Makes the registry calls this thread makes while it lives one change of
+// the hive: the hive's lock is taken once, the calls work on the hive in
+// memory (each with its own result, as alone), and whatever they changed is
+// written in one rewrite when the batch is committed or ends. Another
+// program, or another thread, waits meanwhile and then sees all of the
+// changes or none. A batch begun inside another joins it: the outer one
+// writes.
+class RegistryBatch {
+public:
+    RegistryBatch();
+    ~RegistryBatch();
+    RegistryBatch(const RegistryBatch&) = delete;
+    RegistryBatch& operator=(const RegistryBatch&) = delete;
+
+    // Writes the batch's changes and ends it. The result of the write
+    // (ERROR_CANTWRITE when it failed, and the hive is then as it was), or
+    // ERROR_SUCCESS when there was nothing to write or an outer batch writes.
+    long Commit();
+
+private:
+    std::unique_ptr<HeldHive> m_held; // none when joined to an outer batch
+};
+
+// How many times the process has rewritten the hive file, for tests and
+// benchmarks: each rewrite syncs the file and then its directory.
+std::uint64_t HiveRewriteCount();
 
 // Whether a registry result says that the hive file itself cannot be used
 // (it cannot be read, or it does not parse), as opposed to a missing key or

@@ -3,6 +3,7 @@
 #include "app/InstallCommand.h"
 #include "engine/InstallRecord.h"
 #include "platform/files/FileSystem.h"
+#include "platform/registry/Registry.h"
 #include "platform/ui/CPropertySheet.h"
 #include "platform/ui/WinApp.h"
 #include "tests/app/InstallCommandFixture.h"
@@ -123,18 +124,25 @@ TEST_F(InstallCommandTest, AFailingCopySaysSoAndRecordsWhatItWrote) {
     EXPECT_EQ(recorded, written);
 }
 
-// The record keeps both: an Uninstall removes both installations.
+// The record keeps both: an Uninstall removes both installations. Either
+// time, the settings (keys made on the first, values replaced on the second)
+// are saved in one rewrite of the hive.
 TEST_F(InstallCommandTest, ASecondInstallationElsewhereTakesOverTheSettingsAndJoinsTheRecord) {
     InstallCurrentDirectX();
     for (const char* where : {"C:\\Velmora", "C:\\Velmora Two"}) {
+        SCOPED_TRACE(where);
         ModalDriver driver;
+        std::uint64_t rewritesBeforeSettings = 0;
         driver.Expect("Destination Directory").Press("Change Directory...");
         driver.Expect("Choose Directory").Type(1001, where).Press(win::IDOK);
         driver.Expect("Destination Directory").Press(ID_WIZNEXT);
         driver.Expect("Start Menu Folder").Type(1003, where + 3).Press(ID_WIZFINISH);
-        driver.Expect("Message").Press("OK");
+        driver.Expect("Message")
+            .Do([&](QWidget*) { rewritesBeforeSettings = platform::HiveRewriteCount(); })
+            .Press("OK");
         RunInstallCommand(nullptr);
         ASSERT_TRUE(driver.Done()) << driver.Pending();
+        EXPECT_EQ(platform::HiveRewriteCount() - rewritesBeforeSettings, 1u);
     }
     EXPECT_EQ(Setting("Install"), "C:\\Velmora Two");
     EXPECT_EQ(Setting("Shortcuts"), "C:\\Windows\\Start Menu\\Programs\\Velmora Two");

@@ -1,3 +1,5 @@
+#include "platform/base/HiveLock.h"
+#include "platform/base/LastError.h"
 #include "platform/base/MachineDirectory.h"
 #include "platform/registry/Registry.h"
 #include "platform/registry/RegistryHive.h"
@@ -108,7 +110,87 @@ TEST_F(RegistryTest, AnUnreadableHiveIsNeverOverwritten) {
     app.SetRegistryKey("Drevik");
     EXPECT_FALSE(app.WriteProfileString("Locations", "Install", "C:\\Velmora"));
     EXPECT_EQ(app.GetProfileString("Locations", "Install"), "");
+    {
+        platform::RegistryBatch batch;
+        EXPECT_FALSE(app.WriteProfileString("Locations", "Install", "C:\\Velmora"));
+        EXPECT_EQ(GetLastError(), DWORD(ERROR_BADDB));
+        // The batch already holds the hive: telling the user must not wait for it.
+        EXPECT_NE(platform::HiveUnreadableText().find(platform::HiveFile().string()),
+                  std::string::npos);
+        EXPECT_EQ(batch.Commit(), ERROR_SUCCESS);
+    }
     EXPECT_EQ(ReadFile(platform::HiveFile()), corrupt);
+}
+
+// What a command writes lands in one rewrite of the hive, and no one else
+// sees any of it before the whole is written.
+TEST_F(RegistryTest, ABatchWritesItsChangesOnceWhenItEnds) {
+    Create("Software\\Other Product");
+    const std::string before = ReadFile(platform::HiveFile());
+    const std::uint64_t rewrites = platform::HiveRewriteCount();
+    {
+        platform::RegistryBatch batch;
+        HKEY key = Create("Software\\Drevik\\Velmora Install\\Locations");
+        EXPECT_EQ(RegSetString(key, "Install", "C:\\Velmora"), ERROR_SUCCESS);
+        {
+            platform::RegistryBatch joined;
+            EXPECT_EQ(RegSetString(key, "Shortcuts", "C:\\Menu"), ERROR_SUCCESS);
+            EXPECT_EQ(joined.Commit(), ERROR_SUCCESS);
+        }
+        EXPECT_EQ(RegDeleteKey(HKEY_CURRENT_USER, "Software\\Other Product"), ERROR_SUCCESS);
+        // Each call answers as it would alone, seeing the batch's changes.
+        EXPECT_EQ(RegDeleteKey(HKEY_CURRENT_USER, "Software\\Other Product"), ERROR_FILE_NOT_FOUND);
+        EXPECT_EQ(RegDeleteKey(HKEY_CURRENT_USER, "Software\\Drevik"), ERROR_ACCESS_DENIED);
+        std::string value;
+        EXPECT_EQ(RegQueryString(key, "Shortcuts", value), ERROR_SUCCESS);
+        EXPECT_EQ(value, "C:\\Menu");
+
+        EXPECT_EQ(ReadFile(platform::HiveFile()), before) << "nothing is written yet";
+        EXPECT_EQ(platform::HiveRewriteCount(), rewrites);
+        platform::HiveLock other(platform::HiveFile(), platform::HiveLock::Mode::ExclusiveIfFree);
+        EXPECT_FALSE(other.Held()) << "another program waits for the batch";
+    }
+    EXPECT_EQ(platform::HiveRewriteCount(), rewrites + 1);
+    auto hive = platform::RegistryHive::Parse(ReadFile(platform::HiveFile()));
+    ASSERT_TRUE(hive);
+    EXPECT_FALSE(hive->Find("Software\\Other Product"));
+    const auto* locations = hive->Find("Software\\Drevik\\Velmora Install\\Locations");
+    ASSERT_NE(locations, nullptr);
+    EXPECT_EQ(locations->values.at("Install").data, "C:\\Velmora");
+    EXPECT_EQ(locations->values.at("Shortcuts").data, "C:\\Menu");
+
+    // A batch that changes nothing writes nothing.
+    {
+        platform::RegistryBatch batch;
+        HKEY key = Create("Software\\Drevik\\Velmora Install\\Locations");
+        EXPECT_EQ(RegSetString(key, "Install", "C:\\Velmora"), ERROR_SUCCESS);
+        EXPECT_EQ(batch.Commit(), ERROR_SUCCESS);
+    }
+    EXPECT_EQ(platform::HiveRewriteCount(), rewrites + 1);
+}
+
+// A batch whose write fails claims nothing: the next call reads the file,
+// not the changes that never reached it.
+TEST_F(RegistryTest, ABatchThatCannotBeWrittenLeavesTheHiveAsItWas) {
+    HKEY key = Create("Software\\Drevik");
+    ASSERT_EQ(RegSetString(key, "Install", "C:\\Old"), ERROR_SUCCESS);
+    const fs::path file = platform::HiveFile();
+    const fs::path aside = file.string() + "-aside";
+    {
+        platform::RegistryBatch batch;
+        EXPECT_EQ(RegSetString(key, "Install", "C:\\New"), ERROR_SUCCESS);
+        // A folder in the hive's place: the written file cannot take its name.
+        fs::rename(file, aside);
+        fs::create_directory(file);
+        EXPECT_EQ(batch.Commit(), ERROR_CANTWRITE);
+    }
+    fs::remove(file);
+    fs::rename(aside, file);
+    std::string value;
+    EXPECT_EQ(RegQueryString(key, "Install", value), ERROR_SUCCESS);
+    EXPECT_EQ(value, "C:\\Old");
+    for (auto& e : fs::directory_iterator(platform::MachineDirectory()))
+        EXPECT_NE(e.path().filename().string().rfind(".user.reg.", 0), 0u) << e.path();
 }
 
 TEST(RegistryHiveText, ReadsWhatAnExportHoldsAndWritesItBack) {

@@ -178,7 +178,10 @@ TEST_F(UninstallTest, AFullRunRemovesEverythingInStagesAndSaysSo) {
         UnexpectedBoxes boxes(driver);
         driver.Expect("Uninstall?").Check(CUninstall::IDC_APPWIZARD, appWizard).Press("Yes");
         driver.Expect("Message").Read(&done).Press("OK");
+        const std::uint64_t rewrites = platform::HiveRewriteCount();
         OnUninstallCommand(nullptr, deleting);
+        // The three keys (section, application, company) go in one rewrite.
+        EXPECT_EQ(platform::HiveRewriteCount() - rewrites, 1u);
 
         EXPECT_TRUE(driver.Done()) << driver.Pending();
         EXPECT_THAT(boxes.texts, ::testing::IsEmpty());
@@ -216,8 +219,10 @@ TEST_F(UninstallTest, AnotherProductsKeyKeepsTheCompanyKey) {
     ModalDriver driver;
     driver.Expect("Uninstall?").Press("Yes");
     driver.Expect("Message").Press("OK");
+    const std::uint64_t rewrites = platform::HiveRewriteCount();
     OnUninstallCommand(nullptr);
 
+    EXPECT_EQ(platform::HiveRewriteCount() - rewrites, 1u);
     EXPECT_TRUE(KeyExists("Software\\Drevik\\Other Product"));
     EXPECT_FALSE(KeyExists("Software\\Drevik\\Velmora Install"));
 }
