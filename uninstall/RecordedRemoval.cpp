@@ -49,15 +49,19 @@ bool IsDriveRoot(const std::string& normalised) {
     return normalised.size() <= 3;
 }
 
-} // namespace
-
-bool IsSameOrBeneath(const std::string& path, const std::string& root) {
-    const std::string p = Normalised(path), r = Normalised(root);
+// IsSameOrBeneath for two paths normalised already.
+bool NormalisedBeneath(const std::string& p, const std::string& r) {
     if (IsDriveRoot(r)) // "C:\"
         return p.size() >= 3 && platform::NamesEqualIgnoringCase(p.substr(0, 3), r);
     if (p.size() < r.size() || !platform::NamesEqualIgnoringCase(p.substr(0, r.size()), r))
         return false;
     return p.size() == r.size() || p[r.size()] == '\\';
+}
+
+} // namespace
+
+bool IsSameOrBeneath(const std::string& path, const std::string& root) {
+    return NormalisedBeneath(Normalised(path), Normalised(root));
 }
 
 bool IsSamePath(const std::string& a, const std::string& b) {
@@ -74,13 +78,16 @@ RecordedTree RecordedTreeBeneath(const std::vector<std::string>& roots,
     RecordedTree tree;
     for (const auto& root : roots)
         tree.roots.push_back(Normalised(root));
-    auto beneathARoot = [&](const std::string& path) {
-        return std::any_of(tree.roots.begin(), tree.roots.end(),
-                           [&](const std::string& root) { return IsSameOrBeneath(path, root); });
+    auto beneathARoot = [&](const std::string& normalised) {
+        return std::any_of(tree.roots.begin(), tree.roots.end(), [&](const std::string& root) {
+            return NormalisedBeneath(normalised, root);
+        });
     };
-    for (const auto& f : files)
-        if (beneathARoot(f.path))
-            tree.files.push_back({Normalised(f.path), f.size, f.mtimeNs});
+    for (const auto& f : files) {
+        std::string n = Normalised(f.path);
+        if (beneathARoot(n))
+            tree.files.push_back({std::move(n), f.size, f.mtimeNs});
+    }
 
     // Never a drive's root, nor the Programs folder itself.
     const std::string programs = Normalised(win::GetProgramsFolderPath());
@@ -138,7 +145,7 @@ public:
     Reachable Locate(const std::string& path) const {
         const Place place = PlaceOf(path);
         for (const auto& [root, rootPlace] : m_roots) {
-            if (!IsSameOrBeneath(path, root))
+            if (!NormalisedBeneath(path, root))
                 continue;
             const size_t baseNames = rootPlace.names.empty() ? 0 : rootPlace.names.size() - 1;
             return {Join(place, baseNames),

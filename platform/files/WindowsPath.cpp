@@ -341,7 +341,36 @@ std::uint64_t PathLookUpCount() {
     return g_lookUps.load(std::memory_order_relaxed);
 }
 
+namespace {
+
+// Whether a path is in the form NormaliseWindowsPath gives already ("X:\"
+// and plain names, each one Windows accepts as it stands), as every path the
+// record holds is: it then costs one pass and no allocation but the copy.
+bool IsNormalForm(std::string_view path) {
+    if (path.size() < 3 || path.size() > kMaxPathChars || !std::isupper((unsigned char)path[0]) ||
+        path[1] != ':' || path[2] != '\\')
+        return false;
+    if (path.size() == 3)
+        return true;
+    size_t start = 3;
+    while (true) {
+        const size_t end = path.find('\\', start);
+        const std::string_view name = path.substr(
+            start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        if (name.size() > 255 || !IsValidWindowsName(name) || name.back() == '.' ||
+            name.back() == ' ' || name.find('/') != std::string_view::npos)
+            return false;
+        if (end == std::string_view::npos)
+            return true;
+        start = end + 1;
+    }
+}
+
+} // namespace
+
 std::optional<std::string> NormaliseWindowsPath(std::string_view windowsPath) {
+    if (IsNormalForm(windowsPath))
+        return std::string(windowsPath);
     auto parsed = ParseWindowsPath(windowsPath, Wildcards::Refuse);
     if (!parsed)
         return std::nullopt;
