@@ -11,9 +11,12 @@ using platform::Directory;
 
 namespace {
 
-// Enough waiting files that no copying thread runs dry while the walk lists
-// a folder, few enough that the open folders they hold stay few.
-constexpr std::size_t kQueued = 256;
+// Files go to a thread a few at a time, so the threads seldom need to wake
+// one another, yet few enough that a folder's files are shared among them.
+constexpr std::size_t kBatch = 8;
+// Enough waiting batches that no thread runs dry while the walk lists a
+// folder, few enough that the folders they hold open stay few.
+constexpr std::size_t kQueued = 32;
 constexpr std::size_t kRefill = kQueued / 2;
 
 std::atomic<int> g_threadsOverride{-1};
@@ -45,12 +48,11 @@ CopyWorkers::CopyWorkers(int threads, InstallJournal& journal) : m_journal(journ
 
 CopyWorkers::~CopyWorkers() {
     {
-        // Nothing more is written once the walk is given up.
+        // Nothing more is begun once the walk is given up.
         std::lock_guard lock(m_mutex);
         if (m_failedAt == kNone)
-            m_failedAt = m_finished;
+            m_failedAtSeen = m_failedAt = m_finished;
     }
-    m_turn.notify_all();
     for (auto& thread : m_threads)
         thread.request_stop();
     m_work.notify_all();
@@ -67,88 +69,102 @@ void CopyWorkers::Work(std::stop_token stop) {
         m_queue.pop_front();
         if (m_walkerWaits && m_queue.size() == kRefill)
             m_walker.notify_one();
-        const bool skipped = m_failedAt < task.ordinal;
         lock.unlock();
-        if (skipped)
-            Finished(task.ordinal, false, 0);
-        else
-            Run(task);
+        Run(task);
         task = Task{}; // its folders are let go of here, not under the lock
         lock.lock();
     }
 }
 
 void CopyWorkers::Run(Task& task) {
-    bool dropped = false;
-    const bool copied =
-        task.target->WriteCopyIn(*task.source, task.entry, task.prepared,
-                                 win::FILE_ATTRIBUTE_ARCHIVE, [&](const win::FileStamp& written) {
-                                     // Left with the archive attribute alone, whatever the CD's
-                                     // file carried. The stamp is the copy's own, as its file
-                                     // system keeps it, so Uninstall never takes an untouched file
-                                     // for one the user changed. It is recorded before the file
-                                     // takes its name: a program killed in between leaves a record
-                                     // of a file that is not there, which Uninstall passes over,
-                                     // never a file that no record names; a record that cannot be
-                                     // written keeps the file from taking its name at all.
-                                     if (!WaitForTurn(task.ordinal)) {
-                                         dropped = true;
-                                         return false;
-                                     }
-                                     return m_journal.FileWritten(task.recorded, written);
-                                 });
-    Finished(task.ordinal, !copied && !dropped, copied ? 0 : win::GetLastError());
+    std::uint64_t failed = kNone;
+    DWORD error = 0;
+    for (std::size_t i = 0; i < task.files.size(); ++i) {
+        const std::uint64_t ordinal = task.first + i;
+        // Nothing after a failure is begun.
+        if (m_failedAtSeen.load(std::memory_order_acquire) < ordinal)
+            break;
+        File& file = task.files[i];
+        // Left with the archive attribute alone, whatever the CD's file
+        // carried. The stamp is the copy's own, as its file system keeps it,
+        // so Uninstall never takes an untouched file for one the user
+        // changed. It is recorded before the file takes its name: a program
+        // killed in between leaves a record of a file that is not there,
+        // which Uninstall passes over, never a file that no record names; a
+        // record that cannot be written keeps the file from taking its name
+        // at all, and so does every later one.
+        if (!task.target->WriteCopyIn(*task.source, file.entry, file.prepared,
+                                      win::FILE_ATTRIBUTE_ARCHIVE,
+                                      [&](const win::FileStamp& written) {
+                                          return m_journal.FileWritten(file.recorded, written);
+                                      })) {
+            failed = ordinal;
+            error = win::GetLastError();
+            break;
+        }
+        platform::KeepResponsive(); // on the window's thread, when it copies alone
+    }
+    Finished(task.first, task.files.size(), failed, error);
 }
 
-bool CopyWorkers::WaitForTurn(std::uint64_t ordinal) {
+void CopyWorkers::Finished(std::uint64_t first, std::size_t count, std::uint64_t failed,
+                           DWORD error) {
     std::unique_lock lock(m_mutex);
-    ++m_turnWaiters;
-    m_turn.wait(lock, [&] { return m_finished == ordinal || m_failedAt < ordinal; });
-    --m_turnWaiters;
-    return m_failedAt == kNone || m_failedAt > ordinal;
-}
-
-void CopyWorkers::Finished(std::uint64_t ordinal, bool failed, DWORD error) {
-    std::unique_lock lock(m_mutex);
-    if (failed && ordinal < m_failedAt) {
-        m_failedAt = ordinal;
+    if (failed < m_failedAt) {
+        m_failedAtSeen = m_failedAt = failed;
         m_failure = error;
     }
-    const auto slot = static_cast<std::size_t>(ordinal - m_finished);
-    if (m_doneAhead.size() <= slot)
-        m_doneAhead.resize(slot + 1, false);
-    m_doneAhead[slot] = true;
+    const auto end = static_cast<std::size_t>(first + count - m_finished);
+    if (m_doneAhead.size() < end)
+        m_doneAhead.resize(end, false);
+    for (std::size_t slot = end - count; slot < end; ++slot)
+        m_doneAhead[slot] = true;
     while (!m_doneAhead.empty() && m_doneAhead.front()) {
         m_doneAhead.pop_front();
         ++m_finished;
     }
-    if (m_turnWaiters > 0 || failed)
-        m_turn.notify_all();
-    if (m_walkerWaits && (failed || m_finished == m_queued))
+    if (m_walkerWaits && (failed != kNone || m_finished == m_queued))
         m_walker.notify_one();
 }
 
 bool CopyWorkers::Copy(std::shared_ptr<const Directory> source,
                        std::shared_ptr<const Directory> target, platform::DirectoryEntry entry,
                        Directory::CopyTarget prepared, std::string recorded) {
-    Task task{m_handedIn++,     std::move(source),   std::move(target),
-              std::move(entry), std::move(prepared), std::move(recorded)};
-    if (m_threads.empty()) {
-        Run(task);
-    } else {
-        std::unique_lock lock(m_mutex);
-        m_queue.push_back(std::move(task));
-        m_queued = m_handedIn;
-        m_work.notify_one();
-        if (m_queue.size() >= kQueued && m_failedAt == kNone) {
-            lock.unlock();
-            WaitWhile([this] { return m_queue.size() > kRefill && m_failedAt == kNone; });
-        }
+    if (!m_gathering.files.empty() &&
+        (m_gathering.source != source || m_gathering.target != target))
+        Flush();
+    if (m_gathering.files.empty()) {
+        m_gathering.first = m_handedIn;
+        m_gathering.source = std::move(source);
+        m_gathering.target = std::move(target);
     }
+    m_gathering.files.push_back({std::move(entry), std::move(prepared), std::move(recorded)});
+    ++m_handedIn;
+    // Alone, each file is copied as it comes.
+    if (m_threads.empty() || m_gathering.files.size() >= kBatch)
+        Flush();
     ShowReady();
     platform::KeepResponsive();
-    std::lock_guard lock(m_mutex);
-    return m_failedAt == kNone;
+    return m_failedAtSeen.load(std::memory_order_acquire) == kNone;
+}
+
+void CopyWorkers::Flush() {
+    if (m_gathering.files.empty())
+        return;
+    Task task = std::move(m_gathering);
+    m_gathering = Task{};
+    if (m_threads.empty()) {
+        Run(task);
+        return;
+    }
+    std::unique_lock lock(m_mutex);
+    m_queue.push_back(std::move(task));
+    m_queued = m_handedIn;
+    m_work.notify_one();
+    if (m_queue.size() >= kQueued && m_failedAt == kNone) {
+        lock.unlock();
+        WaitWhile([this] { return m_queue.size() > kRefill && m_failedAt == kNone; });
+    }
 }
 
 void CopyWorkers::Then(std::function<void()> show) {
@@ -157,25 +173,24 @@ void CopyWorkers::Then(std::function<void()> show) {
 }
 
 bool CopyWorkers::Drain() {
+    Flush();
     WaitWhile([this] { return m_finished < m_queued && m_failedAt == kNone; });
     ShowReady();
-    std::lock_guard lock(m_mutex);
-    return m_failedAt == kNone;
+    return m_failedAtSeen.load(std::memory_order_acquire) == kNone;
 }
 
 void CopyWorkers::FailHere() {
     const DWORD error = win::GetLastError();
-    {
-        std::lock_guard lock(m_mutex);
-        if (m_handedIn < m_failedAt) {
-            m_failedAt = m_handedIn;
-            m_failure = error;
-        }
+    Flush();
+    std::lock_guard lock(m_mutex);
+    if (m_handedIn < m_failedAt) {
+        m_failedAtSeen = m_failedAt = m_handedIn;
+        m_failure = error;
     }
-    m_turn.notify_all();
 }
 
 bool CopyWorkers::Finish() {
+    Flush();
     WaitWhile([this] { return m_finished < m_queued; });
     ShowReady();
     std::lock_guard lock(m_mutex);

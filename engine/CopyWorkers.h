@@ -3,6 +3,7 @@
 #include "engine/InstallJournal.h"
 #include "platform/files/Directory.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -16,14 +17,16 @@
 #include <vector>
 
 // Copies the files of a walk on threads of their own while the walk goes
-// on, so a copy keeps every processor busy, yet everything a person or the
-// record can see happens in the walk's order, as if one thread did it all:
-// a file takes its name (after its line in the journal) only once every
-// file handed in before it has, and never after one of those failed; the
-// progress handed in between files is shown once every file before it is
-// copied; and a failure is reported with the error of the first file, in
-// the walk's order, that failed. The thread that hands the work in (the
-// window's) shows the progress and keeps the window painting while it waits.
+// on, so a copy keeps every processor busy, yet what a person is shown
+// follows the walk's order as if one thread did it all: the progress handed
+// in between files is shown once every file before it is copied, and a
+// failure is reported with the error of the first file, in the walk's
+// order, that failed. Files are handed to the threads a few consecutive
+// ones at a time; once a failure is known no file after it is begun, but
+// the few another thread has under way may still be written (each recorded
+// before it takes its name, as every file is). The thread that hands the
+// work in (the window's) shows the progress and keeps the window painting
+// while it waits.
 class CopyWorkers {
 public:
     // `threads` copying threads; with none, each file is copied on the
@@ -61,20 +64,23 @@ public:
 
 private:
     static constexpr std::uint64_t kNone = std::numeric_limits<std::uint64_t>::max();
-    struct Task {
-        std::uint64_t ordinal = 0;
-        std::shared_ptr<const platform::Directory> source, target;
+    struct File {
         platform::DirectoryEntry entry;
         platform::Directory::CopyTarget prepared;
         std::string recorded;
     };
+    // Consecutive files of one folder.
+    struct Task {
+        std::uint64_t first = 0;
+        std::shared_ptr<const platform::Directory> source, target;
+        std::vector<File> files;
+    };
 
     void Work(std::stop_token stop);
     void Run(Task& task);
-    // Whether the file `ordinal` may take its name now that every file
-    // before it is done; false: one of them failed.
-    bool WaitForTurn(std::uint64_t ordinal);
-    void Finished(std::uint64_t ordinal, bool failed, DWORD error);
+    // Hands the files gathered so far to the threads.
+    void Flush();
+    void Finished(std::uint64_t first, std::size_t count, std::uint64_t failed, DWORD error);
     // The progress whose files are all copied (none past a failure).
     void ShowReady();
     // On the window's thread: waits while `busy` holds (m_mutex held),
@@ -83,19 +89,19 @@ private:
 
     InstallJournal& m_journal;
     std::uint64_t m_handedIn = 0; // the walking thread's alone
+    Task m_gathering;             // likewise
     std::deque<std::pair<std::uint64_t, std::function<void()>>> m_shows; // likewise
 
     std::mutex m_mutex;                 // guards everything below but the threads
     std::condition_variable_any m_work; // for the copying threads: a task is waiting
-    std::condition_variable m_turn;     // for a file waiting to take its name
     std::condition_variable m_walker;   // for the walking thread: room, the end, a failure
     std::deque<Task> m_queue;
     std::uint64_t m_queued = 0;   // handed in, as the copying threads see it
     std::uint64_t m_finished = 0; // every file before this one is done
     std::deque<bool> m_doneAhead; // done files from m_finished on
     std::uint64_t m_failedAt = kNone;
+    std::atomic<std::uint64_t> m_failedAtSeen{kNone}; // read without the lock between files
     DWORD m_failure = 0;
-    int m_turnWaiters = 0;
     bool m_walkerWaits = false;
     std::vector<std::jthread> m_threads; // last: stopped before anything they use goes
 };
