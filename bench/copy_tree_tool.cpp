@@ -7,10 +7,13 @@
 // message, with every status line, step and animation frame) on stdout,
 // as wall time and as the process's processor time. With
 // VELMORA_NAMED_TEMPORARY=1 every copy is written under a temporary name and
-// renamed, as on a file system without unnamed files (to measure the two).
+// renamed, as on a file system without unnamed files (to measure the two);
+// VELMORA_COPY_THREADS=N copies with N threads (0: on the window's thread
+// alone) instead of one per processor.
 #include "bench/TimedWork.h"
 #include "engine/CCopying.h"
 #include "engine/CopyInstallation.h"
+#include "engine/CopyWorkers.h"
 #include "engine/FileSystemHelpers.h"
 #include "engine/InstallJournal.h"
 #include "platform/base/LastError.h"
@@ -40,6 +43,10 @@ int main(int argc, char** argv) {
     platform::OverrideModuleFileName(std::filesystem::path(argv[2]) / "setup");
     if (qEnvironmentVariableIntValue("VELMORA_NAMED_TEMPORARY") == 1)
         platform::UseUnnamedFiles(false);
+    bool forced = false;
+    const int threads = qEnvironmentVariableIntValue("VELMORA_COPY_THREADS", &forced);
+    if (forced)
+        CopyWorkers::OverrideThreads(threads);
     if (std::strcmp(argv[1], "engine") == 0) {
         // The record is journaled as in a real installation: its cost counts.
         InstallJournal journal;

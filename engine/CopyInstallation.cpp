@@ -1,10 +1,14 @@
 #include "engine/CopyInstallation.h"
 
+#include "engine/CopyWorkers.h"
 #include "engine/DirectoryWalk.h"
 #include "platform/base/LastError.h"
 #include "platform/files/Directory.h"
 #include "platform/files/LongWork.h"
 #include "platform/files/WindowsPath.h"
+
+#include <memory>
+#include <unordered_set>
 
 using platform::Directory;
 using platform::DirectoryEntry;
@@ -70,56 +74,67 @@ namespace {
 // The copy of one tree, walked with the source and the target directory
 // each held open, so every file costs the same few calls whatever the depth
 // and however full its folder: nothing is looked up from the drive's root
-// below the tree's two roots.
+// below the tree's two roots. The walk decides every name on this thread;
+// the files themselves are copied by the workers, in the walk's order as
+// far as anyone can see.
 class TreeCopy {
 public:
-    TreeCopy(const std::string& format, const CopyProgress& progress, InstallJournal& journal)
-        : m_format(format), m_progress(progress), m_journal(journal) {}
+    TreeCopy(const std::string& format, const CopyProgress& progress, InstallJournal& journal,
+             CopyWorkers& workers)
+        : m_format(format), m_progress(progress), m_journal(journal), m_workers(workers) {}
 
-    bool Copy(const Directory& source, Directory& target) {
+    bool Copy(const std::shared_ptr<const Directory>& source,
+              const std::shared_ptr<Directory>& target) {
         std::vector<DirectoryEntry> entries;
-        if (!source.List(entries))
+        if (!source->List(entries))
             return false; // a partial copy is no copy
-        for (const DirectoryEntry& entry : entries) {
+        // The names given to files still being copied: a second name of the
+        // same letters in another case waits for them, so it finds the file
+        // there as a single thread would.
+        std::unordered_set<std::string> pending;
+        for (DirectoryEntry& entry : entries) {
             const std::string& name = entry.name;
             if (IsSkippedByWalks(name))
                 continue;
-            const std::string to = target.ChildPath(name);
+            std::string to = target->ChildPath(name);
             // Only what a Windows path can name is copied, as a path would be refused.
-            DWORD refusal = source.ChildPath(name).size() > kMaxPath - 1 || to.size() > kMaxPath - 1
-                                ? DWORD{win::ERROR_FILENAME_EXCED_RANGE}
-                                : platform::EntryNameError(name);
+            DWORD refusal =
+                source->ChildPath(name).size() > kMaxPath - 1 || to.size() > kMaxPath - 1
+                    ? DWORD{win::ERROR_FILENAME_EXCED_RANGE}
+                    : platform::EntryNameError(name);
             if (refusal != win::ERROR_SUCCESS)
                 return win::Fail(refusal);
             if (entry.kind == EntryKind::Directory) {
-                Directory targetChild;
-                if (!MakeRecordedSubdirectory(target, name, m_journal, targetChild))
+                // Made only once every file before it is in place, so a
+                // failure leaves nothing made after it.
+                if (!m_workers.Drain())
+                    return false;
+                pending.clear();
+                auto targetChild = std::make_shared<Directory>();
+                if (!MakeRecordedSubdirectory(*target, name, m_journal, *targetChild))
                     return false;
                 if (NamesADemo(name))
-                    Show(m_progress, FormatStatus(m_format, name));
-                Directory sourceChild;
-                if (source.OpenSubdirectory(name, sourceChild) != Directory::Opened::Yes ||
+                    m_workers.Then([this, status = FormatStatus(m_format, name)] {
+                        Show(m_progress, status);
+                    });
+                auto sourceChild = std::make_shared<Directory>();
+                if (source->OpenSubdirectory(name, *sourceChild) != Directory::Opened::Yes ||
                     !Copy(sourceChild, targetChild))
                     return false;
                 continue;
             }
-            // Left with the archive attribute alone, whatever the CD's file
-            // carried; set on the copy before it takes its name. The stamp is
-            // the copy's own, as its file system keeps it, so Uninstall never
-            // takes an untouched file for one the user changed. It is recorded
-            // before the file takes its name: a program killed in between
-            // leaves a record of a file that is not there, which Uninstall
-            // passes over, never a file that no record names; a record that
-            // cannot be written keeps the file from taking its name at all.
-            if (!target.CopyFileIn(source, entry, name, win::FILE_ATTRIBUTE_ARCHIVE,
-                                   [&](const win::FileStamp& written) {
-                                       return m_journal.FileWritten(to, written);
-                                   }))
+            if (!pending.insert(platform::FoldCase(name)).second) {
+                if (!m_workers.Drain())
+                    return false;
+                pending.clear();
+                pending.insert(platform::FoldCase(name));
+            }
+            Directory::CopyTarget prepared = target->PrepareCopyIn(name);
+            if (!m_workers.Copy(source, target, std::move(entry), std::move(prepared),
+                                std::move(to)))
                 return false;
-            m_journal.Checkpoint();
-            platform::KeepResponsive();
         }
-        Step(m_progress);
+        m_workers.Then([this] { Step(m_progress); });
         return true;
     }
 
@@ -127,7 +142,25 @@ private:
     const std::string& m_format;
     const CopyProgress& m_progress;
     InstallJournal& m_journal;
+    CopyWorkers& m_workers;
 };
+
+// A directory the caller keeps open for the whole copy, shared with the
+// workers without being owned by them.
+template <typename D> std::shared_ptr<D> Borrowed(D& directory) {
+    return std::shared_ptr<D>(std::shared_ptr<D>(), &directory);
+}
+
+// Copies one tree with workers of its own: every file is in place, or the
+// copy failed, when it returns.
+bool CopyTree(const Directory& source, Directory& target, const std::string& format,
+              const CopyProgress& progress, InstallJournal& journal) {
+    CopyWorkers workers(CopyWorkers::Threads(), journal);
+    TreeCopy copy(format, progress, journal, workers); // outlives the progress it hands in
+    if (!copy.Copy(Borrowed(source), Borrowed(target)))
+        workers.FailHere();
+    return workers.Finish();
+}
 
 // The steps of one tree: its root and every directory beneath it. A
 // directory that cannot be listed counts alone, as a walk takes it for empty.
@@ -162,7 +195,7 @@ bool IsNoTree(Directory::Opened opened) {
 
 bool CopyDirectory(const Directory& source, Directory& target, const std::string& format,
                    const CopyProgress& progress, InstallJournal& journal) {
-    return TreeCopy(format, progress, journal).Copy(source, target);
+    return CopyTree(source, target, format, progress, journal);
 }
 
 int CountCopySteps(const std::string& programDirectory) {

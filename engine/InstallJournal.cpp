@@ -3,7 +3,9 @@
 #include "platform/base/AtomicFile.h"
 #include "platform/base/LastError.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
@@ -28,6 +30,10 @@ bool Writable(const std::string& path) {
 } // namespace
 
 InstallJournal::~InstallJournal() {
+    if (m_syncer.joinable()) {
+        m_syncer.request_stop();
+        m_syncer.join();
+    }
     if (m_fd >= 0) {
         Sync();
         ::close(m_fd);
@@ -56,7 +62,40 @@ bool InstallJournal::Open() {
     if (m_fd < 0 || ::fstat(m_fd, &st) != 0)
         return false;
     m_size = st.st_size;
-    m_lastSync = std::chrono::steady_clock::now();
+    m_syncer = std::jthread([this](std::stop_token stop) { SyncInBackground(stop); });
+    return true;
+}
+
+void InstallJournal::SyncInBackground(std::stop_token stop) {
+    std::unique_lock lock(m_mutex);
+    while (true) {
+        // Woken by the first append since the last sync, then left to
+        // gather more for a while, so the disk is asked once per batch.
+        if (!m_wake.wait(lock, stop, [this] { return m_appended != m_synced; }))
+            return;
+        m_wake.wait_for(lock, stop, kSyncInterval, [] { return false; });
+        if (stop.stop_requested())
+            return; // the owner syncs what is left
+        const std::uint64_t appended = m_appended;
+        lock.unlock();
+        const bool synced = ::fdatasync(m_fd) == 0;
+        const int err = errno;
+        lock.lock();
+        if (!synced && m_error == 0)
+            m_error = err; // every later entry is refused: the copy stops
+        m_synced = std::max(m_synced, appended);
+    }
+}
+
+int InstallJournal::Error() const {
+    std::lock_guard lock(m_mutex);
+    return m_error;
+}
+
+bool InstallJournal::Failed() {
+    if (m_error == 0)
+        return false;
+    win::FailWithErrno(m_error);
     return true;
 }
 
@@ -76,13 +115,15 @@ bool InstallJournal::Append(const std::string& line, const std::string& path) {
         return win::FailWithErrno(m_error);
     }
     m_size += static_cast<off_t>(line.size());
-    m_unsynced = true;
+    if (m_appended++ == m_synced)
+        m_wake.notify_one();
     return true;
 }
 
 bool InstallJournal::BeginInstallation(const std::string& destination) {
+    std::lock_guard lock(m_mutex);
     if (m_record.NamesInstallDir(destination))
-        return m_error == 0 || win::FailWithErrno(m_error);
+        return !Failed();
     if (!Append(InstallRecord::InstallLine(destination), destination))
         return false;
     m_record.AddInstallDir(destination);
@@ -90,6 +131,7 @@ bool InstallJournal::BeginInstallation(const std::string& destination) {
 }
 
 bool InstallJournal::DirectoryMade(const std::string& path) {
+    std::lock_guard lock(m_mutex);
     if (!Append(InstallRecord::DirectoryLine(path), path))
         return false;
     m_record.AddDirectory(path);
@@ -97,11 +139,13 @@ bool InstallJournal::DirectoryMade(const std::string& path) {
 }
 
 bool InstallJournal::DirectoryNotMade(const std::string& path) {
+    std::lock_guard lock(m_mutex);
     m_record.RemoveMade(path);
     return Append(InstallRecord::UnmadeLine(path), path);
 }
 
 bool InstallJournal::FileWritten(const std::string& path, const win::FileStamp& stamp) {
+    std::lock_guard lock(m_mutex);
     const InstallRecord::File file{path, stamp.size, stamp.mtimeNs};
     if (!Append(InstallRecord::FileLine(file), path))
         return false;
@@ -110,6 +154,7 @@ bool InstallJournal::FileWritten(const std::string& path, const win::FileStamp& 
 }
 
 bool InstallJournal::FolderUsed(const std::string& path, bool made) {
+    std::lock_guard lock(m_mutex);
     if (!Append(InstallRecord::FolderLine(path, made), path))
         return false;
     m_record.AddFolder(path, made);
@@ -117,6 +162,7 @@ bool InstallJournal::FolderUsed(const std::string& path, bool made) {
 }
 
 bool InstallJournal::ShortcutWritten(const std::string& path, const win::FileStamp& stamp) {
+    std::lock_guard lock(m_mutex);
     const InstallRecord::File file{path, stamp.size, stamp.mtimeNs};
     if (!Append(InstallRecord::ShortcutLine(file), path))
         return false;
@@ -124,19 +170,17 @@ bool InstallJournal::ShortcutWritten(const std::string& path, const win::FileSta
     return true;
 }
 
-void InstallJournal::Checkpoint() {
-    if (m_fd < 0 || !m_unsynced)
-        return;
-    if (std::chrono::steady_clock::now() - m_lastSync >= kSyncInterval)
-        Sync();
-}
-
 bool InstallJournal::Sync() {
-    if (m_fd >= 0 && m_unsynced) {
-        if (::fdatasync(m_fd) != 0 && m_error == 0)
-            m_error = errno;
-        m_unsynced = false;
-        m_lastSync = std::chrono::steady_clock::now();
+    std::unique_lock lock(m_mutex);
+    const std::uint64_t appended = m_appended;
+    if (m_fd >= 0 && appended != m_synced) {
+        lock.unlock();
+        const bool synced = ::fdatasync(m_fd) == 0;
+        const int err = errno;
+        lock.lock();
+        if (!synced && m_error == 0)
+            m_error = err;
+        m_synced = std::max(m_synced, appended);
     }
     if (m_error != 0) {
         errno = m_error;

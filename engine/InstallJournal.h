@@ -3,16 +3,24 @@
 #include "engine/InstallRecord.h"
 #include "platform/files/FileSystem.h"
 
-#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <stop_token>
 #include <string>
+#include <thread>
 
 // Writes the install record as the installation goes. Every directory and
 // every file is appended before it takes its name, so a copy that fails, or
 // a program killed mid-way, leaves a record naming all it put on the disk.
-// Appends reach the file at once (a killed program loses none); they are
-// synced in batches, at most every 100 ms and at the end, so a machine that
-// crashes loses little and a copy of many small files does not wait for the
-// disk once per file.
+// Appends reach the file at once (a killed program loses none). A thread of
+// the journal's own syncs them in batches, at most every 100 ms, so a
+// machine that crashes loses little and no copy ever waits for the disk;
+// Sync, which the installation calls before the user is told it is done,
+// syncs all that was appended.
+//
+// The entry calls may come from several threads at once: each line is
+// appended whole, under one lock.
 //
 // An append that fails (a full or failing disk) is taken back whole, so the
 // record never holds half a line, and every later one is refused: each
@@ -43,22 +51,27 @@ public:
     bool FolderUsed(const std::string& path, bool made);
     bool ShortcutWritten(const std::string& path, const win::FileStamp& stamp);
 
-    // A point where the journal is synced if the last sync is old enough.
-    void Checkpoint();
-    // Syncs now; false (errno set) when an append or a sync failed, now or
-    // before.
+    // Syncs now everything appended so far; false (errno set) when an
+    // append or a sync failed, now or before.
     bool Sync();
 
+    // What was recorded: read it once no other thread writes entries.
     const InstallRecord& Record() const { return m_record; }
-    int Error() const { return m_error; }
+    int Error() const;
 
 private:
+    // Both with m_mutex held.
     bool Append(const std::string& line, const std::string& path);
+    bool Failed();
+    void SyncInBackground(std::stop_token stop);
 
     InstallRecord m_record;
     int m_fd = -1;
     off_t m_size = 0; // the record's length after the last whole line
     int m_error = 0;
-    bool m_unsynced = false;
-    std::chrono::steady_clock::time_point m_lastSync{};
+    std::uint64_t m_appended = 0; // lines appended, and how many of them are synced
+    std::uint64_t m_synced = 0;
+    mutable std::mutex m_mutex;
+    std::condition_variable_any m_wake;
+    std::jthread m_syncer; // last: stopped before anything it uses goes
 };

@@ -76,7 +76,6 @@ bool CreateShortcuts(const std::string& directory, Directory& folder,
                                       });
                      if (!recorded)
                          return false;
-                     journal.Checkpoint();
                  }
                  if (step)
                      step();

@@ -566,34 +566,50 @@ int Directory::OpenFile(const DirectoryEntry& entry, struct stat& st) const {
 bool Directory::CopyFileIn(const Directory& source, const DirectoryEntry& entry,
                            std::string_view as, std::optional<DWORD> attributes,
                            const StampHook& aboutToTakeItsName) {
+    return WriteCopyIn(source, entry, PrepareCopyIn(as), attributes, aboutToTakeItsName);
+}
+
+Directory::CopyTarget Directory::PrepareCopyIn(std::string_view as) {
+    CopyTarget target;
+    struct stat dst {};
+    const std::optional<std::string> real = Find(as, dst);
+    if (!real) {
+        target.name = std::string(as);
+        Note(target.name);
+        return target;
+    }
+    target.name = *real;
+    target.replacing = true;
+    // A link is somebody's: neither followed nor replaced.
+    if (S_ISLNK(dst.st_mode) || S_ISDIR(dst.st_mode) || !(dst.st_mode & S_IWUSR))
+        target.refusal = win::ERROR_ACCESS_DENIED; // a directory, or read-only
+    target.device = dst.st_dev;
+    target.inode = dst.st_ino;
+    return target;
+}
+
+bool Directory::WriteCopyIn(const Directory& source, const DirectoryEntry& entry,
+                            const CopyTarget& target, std::optional<DWORD> attributes,
+                            const StampHook& aboutToTakeItsName) const {
     struct stat src {};
     const int in = source.OpenFile(entry, src);
     if (in < 0)
         return false;
-    struct stat dst {};
-    const std::optional<std::string> real = Find(as, dst);
-    if (real) {
-        DWORD refusal = win::ERROR_SUCCESS;
-        // A link is somebody's: neither followed nor replaced.
-        if (S_ISLNK(dst.st_mode) || S_ISDIR(dst.st_mode) || !(dst.st_mode & S_IWUSR))
-            refusal = win::ERROR_ACCESS_DENIED; // a directory, or read-only
-        else if (src.st_dev == dst.st_dev && src.st_ino == dst.st_ino)
-            refusal = win::ERROR_SHARING_VIOLATION; // never truncate the source
-        if (refusal != win::ERROR_SUCCESS) {
-            ::close(in);
-            return win::Fail(refusal);
-        }
+    DWORD refusal = target.refusal;
+    if (refusal == win::ERROR_SUCCESS && target.replacing && src.st_dev == target.device &&
+        src.st_ino == target.inode)
+        refusal = win::ERROR_SHARING_VIOLATION; // never truncate the source
+    if (refusal != win::ERROR_SUCCESS) {
+        ::close(in);
+        return win::Fail(refusal);
     }
-    const std::string target = real ? *real : std::string(as);
-    const int err = WriteCopy(in, src, m_fd, m_device, target, real.has_value(), attributes,
+    const int err = WriteCopy(in, src, m_fd, m_device, target.name, target.replacing, attributes,
                               aboutToTakeItsName);
     ::close(in);
     if (err == ECANCELED)
         return false; // the hook said why
     if (err)
         return win::FailWithErrno(err, true);
-    if (!real)
-        Note(target);
     win::SetLastError(win::ERROR_SUCCESS);
     return true;
 }

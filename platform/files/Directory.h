@@ -109,6 +109,24 @@ public:
     bool CopyFileIn(const Directory& source, const DirectoryEntry& entry, std::string_view as,
                     std::optional<DWORD> attributes, const StampHook& aboutToTakeItsName);
 
+    // CopyFileIn in two halves, so the copying may be left to other threads.
+    // The first alone reads and changes this object's index of names, so it
+    // stays with the thread that owns the object: it finds the name the copy
+    // will take (noting it as taken) and whether it may be replaced. The
+    // second touches neither directory's index and may run on any thread
+    // while the owner goes on with other names; both objects must live until
+    // it returns.
+    struct CopyTarget {
+        std::string name;
+        bool replacing = false;
+        DWORD refusal = 0; // a directory, a link or a read-only file in its place
+        dev_t device = 0;  // what is replaced, so the source is never truncated
+        ino_t inode = 0;
+    };
+    CopyTarget PrepareCopyIn(std::string_view as);
+    bool WriteCopyIn(const Directory& source, const DirectoryEntry& entry, const CopyTarget& target,
+                     std::optional<DWORD> attributes, const StampHook& aboutToTakeItsName) const;
+
     // Writes `contents` as the file `name`, replacing a file of that name
     // that is neither read-only nor a link; it takes its name only when complete
     // (`aboutToTakeItsName` first). False with the last error set.

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "engine/InstallJournal.h"
+#include "platform/files/Directory.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+// Copies the files of a walk on threads of their own while the walk goes
+// on, so a copy keeps every processor busy, yet what a person is shown
+// follows the walk's order as if one thread did it all: the progress handed
+// in between files is shown once every file before it is copied, and a
+// failure is reported with the error of the first file, in the walk's
+// order, that failed. Files are handed to the threads a few consecutive
+// ones at a time; once a failure is known no file after it is begun, but
+// the few another thread has under way may still be written (each recorded
+// before it takes its name, as every file is). The thread that hands the
+// work in (the window's) shows the progress and keeps the window painting
+// while it waits.
+class CopyWorkers {
+public:
+    // `threads` copying threads; with none, each file is copied on the
+    // calling thread as it is handed in.
+    CopyWorkers(int threads, InstallJournal& journal);
+    ~CopyWorkers();
+    CopyWorkers(const CopyWorkers&) = delete;
+    CopyWorkers& operator=(const CopyWorkers&) = delete;
+
+    // Hands in the next file of the walk: `entry` of `source`, written into
+    // `target` as `prepared` says (see Directory::PrepareCopyIn), left with
+    // the archive attribute alone and recorded as `recorded`. Both
+    // directories are kept open until it is done. False when a failure is
+    // known: the walk then stops.
+    bool Copy(std::shared_ptr<const platform::Directory> source,
+              std::shared_ptr<const platform::Directory> target, platform::DirectoryEntry entry,
+              platform::Directory::CopyTarget prepared, std::string recorded);
+    // Progress to show once every file handed in so far is copied.
+    void Then(std::function<void()> show);
+    // Waits until every file handed in so far is copied: what the walk does
+    // next then comes after them. False when one failed.
+    bool Drain();
+    // The walk itself failed here, after the files handed in so far, with
+    // the thread's last error.
+    void FailHere();
+    // Waits for every file handed in: true when all were copied; otherwise
+    // false, with the last error of the first failure in the walk's order.
+    bool Finish();
+
+    // The copying threads on this machine: one for each processor the
+    // program may use, none where it may use only one.
+    static int Threads();
+    // For tests and benchmarks (nothing: as the machine has).
+    static void OverrideThreads(std::optional<int> threads);
+
+private:
+    static constexpr std::uint64_t kNone = std::numeric_limits<std::uint64_t>::max();
+    struct File {
+        platform::DirectoryEntry entry;
+        platform::Directory::CopyTarget prepared;
+        std::string recorded;
+    };
+    // Consecutive files of one folder.
+    struct Task {
+        std::uint64_t first = 0;
+        std::shared_ptr<const platform::Directory> source, target;
+        std::vector<File> files;
+    };
+
+    void Work(std::stop_token stop);
+    void Run(Task& task);
+    // Hands the files gathered so far to the threads.
+    void Flush();
+    void Finished(std::uint64_t first, std::size_t count, std::uint64_t failed, DWORD error);
+    // The progress whose files are all copied (none past a failure).
+    void ShowReady();
+    // On the window's thread: waits while `busy` holds (m_mutex held),
+    // showing progress and letting the window paint.
+    template <typename Busy> void WaitWhile(Busy busy);
+
+    InstallJournal& m_journal;
+    std::uint64_t m_handedIn = 0; // the walking thread's alone
+    Task m_gathering;             // likewise
+    std::deque<std::pair<std::uint64_t, std::function<void()>>> m_shows; // likewise
+
+    std::mutex m_mutex;                 // guards everything below but the threads
+    std::condition_variable_any m_work; // for the copying threads: a task is waiting
+    std::condition_variable m_walker;   // for the walking thread: room, the end, a failure
+    std::deque<Task> m_queue;
+    std::uint64_t m_queued = 0;   // handed in, as the copying threads see it
+    std::uint64_t m_finished = 0; // every file before this one is done
+    std::deque<bool> m_doneAhead; // done files from m_finished on
+    std::uint64_t m_failedAt = kNone;
+    std::atomic<std::uint64_t> m_failedAtSeen{kNone}; // read without the lock between files
+    DWORD m_failure = 0;
+    bool m_walkerWaits = false;
+    std::vector<std::jthread> m_threads; // last: stopped before anything they use goes
+};

@@ -1,0 +1,216 @@
+#include "engine/CopyInstallation.h"
+#include "engine/CopyWorkers.h"
+#include "engine/InstallRecord.h"
+#include "platform/base/LastError.h"
+#include "tests/support/TempMachine.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <sys/resource.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::size_t FilesBeneath(const fs::path& root) {
+    std::size_t files = 0;
+    if (fs::exists(root))
+        for (auto& e : fs::recursive_directory_iterator(root))
+            files += e.is_regular_file() ? 1 : 0;
+    return files;
+}
+
+// What a copy shows, each with the number of files it should follow: a
+// status line or a step is shown once every file walked before it is in
+// place.
+struct Shown {
+    std::string what;
+    std::size_t filesBefore;
+    bool operator==(const Shown&) const = default;
+};
+
+// Walks the CD's tree as the copy does (the file system's order), noting
+// each file it passes.
+void ExpectedShows(const fs::path& dir, const std::string& format, std::size_t& files,
+                   std::vector<Shown>& out) {
+    for (auto& entry : fs::directory_iterator(dir)) {
+        const std::string name = entry.path().filename().string();
+        if (!entry.is_directory()) {
+            ++files;
+            continue;
+        }
+        if (NamesADemo(name))
+            out.push_back({FormatStatus(format, name), files});
+        ExpectedShows(entry.path(), format, files, out);
+    }
+    out.push_back({"step", files});
+}
+
+class CopyWorkersTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        cd = machine.MapDrive('E', "cdrom", "cd");
+        // Folders of many files, so each is shared among the workers, some
+        // nested and some named as parts of a demo.
+        for (int d = 0; d < 4; ++d) {
+            const fs::path demo = cd / "bin" / ("Demo" + std::to_string(d));
+            for (int f = 0; f < 30; ++f)
+                WriteFile(demo / ("f" + std::to_string(f) + ".dat"), 64 + f, char('a' + d));
+            for (const char* part : {"res", "Release"})
+                for (int f = 0; f < 12; ++f)
+                    WriteFile(demo / part / ("p" + std::to_string(f) + ".dat"), 32);
+        }
+        WriteFile(cd / "src" / "Demo0" / "demo.cpp", 10);
+    }
+    void TearDown() override { CopyWorkers::OverrideThreads(std::nullopt); }
+
+    TempMachine machine;
+    fs::path cd;
+};
+
+TEST_F(CopyWorkersTest, StatusLinesAndStepsFollowEveryFileBeforeThemWhateverTheThreads) {
+    std::vector<Shown> expected;
+    std::size_t files = 0;
+    expected.push_back({kInstallingExecutables, 0});
+    ExpectedShows(cd / "bin", kExecutableFormat, files, expected);
+    ExpectedShows(cd / "src", kSourceFormat, files, expected);
+
+    for (int threads : {0, 1, 2, 4}) {
+        SCOPED_TRACE("threads: " + std::to_string(threads));
+        CopyWorkers::OverrideThreads(threads);
+        fs::remove_all(machine.DriveC() / "Velmora");
+        const fs::path bin = machine.DriveC() / "Velmora" / "bin";
+        const fs::path src = machine.DriveC() / "Velmora" / "src";
+        // Each is noted with the files in place when it is shown; the walk's
+        // count is the least there may be.
+        std::vector<Shown> shown;
+        auto inPlace = [&] { return FilesBeneath(bin) + FilesBeneath(src); };
+        CopyProgress progress;
+        progress.showStatus = [&](const std::string& s) { shown.push_back({s, inPlace()}); };
+        progress.step = [&] { shown.push_back({"step", inPlace()}); };
+        InstallJournal record;
+        ASSERT_TRUE(CopyInstallation("E:", "C:\\Velmora", progress, record)) << win::GetLastError();
+        ASSERT_EQ(shown.size(), expected.size());
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            EXPECT_EQ(shown[i].what, expected[i].what) << "shown " << i;
+            EXPECT_GE(shown[i].filesBefore, expected[i].filesBefore)
+                << shown[i].what << " was shown before the files walked ahead of it were copied";
+        }
+        EXPECT_EQ(record.Record().files.size(), files);
+    }
+}
+
+// Two files of one folder fail, one early and one late in the walk's order,
+// each with its own error; the workers share the folder's files, so the
+// later one may well fail first. The early one's error is the one reported.
+TEST_F(CopyWorkersTest, TheErrorShownIsThatOfTheFirstFailingFileInTheWalksOrder) {
+    const fs::path demo = cd / "bin" / "Demo1";
+    std::vector<std::string> order; // the folder's files as the walk meets them
+    for (auto& e : fs::directory_iterator(demo))
+        if (e.is_regular_file())
+            order.push_back(e.path().filename().string());
+    ASSERT_GE(order.size(), 30u);
+
+    enum class Fault { MissingSource, ReadOnlyTarget };
+    struct Case {
+        const char* what;
+        Fault early, late;
+        DWORD error;
+    } cases[] = {
+        {"a source gone early, a read-only target late", Fault::MissingSource,
+         Fault::ReadOnlyTarget, win::ERROR_FILE_NOT_FOUND},
+        {"a read-only target early, a source gone late", Fault::ReadOnlyTarget,
+         Fault::MissingSource, win::ERROR_ACCESS_DENIED},
+    };
+    const fs::path target = machine.DriveC() / "Velmora" / "bin" / "Demo1";
+    for (const Case& c : cases) {
+        for (auto [early, late] : {std::pair{3u, 26u}, std::pair{9u, 10u}}) {
+            SCOPED_TRACE(std::string(c.what) + " at " + std::to_string(early) + " and " +
+                         std::to_string(late));
+            CopyWorkers::OverrideThreads(2);
+            fs::remove_all(machine.DriveC() / "Velmora");
+            fs::create_directories(target);
+            std::vector<fs::path> restore;
+            auto arrange = [&](Fault fault, const std::string& name) {
+                if (fault == Fault::MissingSource) {
+                    fs::rename(demo / name, demo / (name + ".away"));
+                    fs::create_symlink(demo / "gone", demo / name);
+                    restore.push_back(demo / name);
+                } else {
+                    WriteFile(target / name, 1);
+                    fs::permissions(target / name, fs::perms::owner_write,
+                                    fs::perm_options::remove);
+                }
+            };
+            arrange(c.early, order[early]);
+            arrange(c.late, order[late]);
+
+            std::vector<std::string> status;
+            CopyProgress progress;
+            progress.showStatus = [&](const std::string& s) { status.push_back(s); };
+            InstallJournal record;
+            win::SetLastError(0);
+            EXPECT_FALSE(CopyInstallation("E:", "C:\\Velmora", progress, record));
+            EXPECT_EQ(win::GetLastError(), c.error) << win::FormatMessage(win::GetLastError());
+            EXPECT_FALSE(fs::exists(machine.DriveC() / "Velmora" / "src" / "Demo0"))
+                << "nothing is made after the failure";
+            EXPECT_EQ(std::count(status.begin(), status.end(), "Installing Demo1 executable..."),
+                      1);
+            // Every file in place is recorded.
+            std::size_t recorded = 0;
+            for (auto& f : record.Record().files)
+                recorded += f.path.find("\\Demo1\\") != std::string::npos ? 1 : 0;
+            EXPECT_EQ(
+                recorded,
+                FilesBeneath(target) -
+                    (c.early == Fault::ReadOnlyTarget || c.late == Fault::ReadOnlyTarget ? 1 : 0));
+
+            for (const fs::path& link : restore) {
+                fs::remove(link);
+                fs::rename(link.string() + ".away", link);
+            }
+            fs::permissions(machine.DriveC() / "Velmora", fs::perms::owner_all,
+                            fs::perm_options::add);
+            for (auto& e : fs::recursive_directory_iterator(machine.DriveC() / "Velmora"))
+                fs::permissions(e.path(), fs::perms::owner_write, fs::perm_options::add);
+        }
+    }
+}
+
+// A record that cannot take another line (here: the process may not make
+// it any longer) stops every worker: no file takes its name unrecorded,
+// and the copy fails.
+TEST_F(CopyWorkersTest, ARecordThatCannotBeWrittenStopsEveryWorker) {
+    CopyWorkers::OverrideThreads(2);
+    InstallJournal journal;
+    ASSERT_TRUE(journal.Open());
+    const auto recordSize = fs::file_size(InstallRecord::Location());
+
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = before;
+    limited.rlim_cur = recordSize + 3000; // some forty lines
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    CopyProgress progress;
+    const bool copied = CopyInstallation("E:", "C:\\Velmora", progress, journal);
+    const DWORD error = win::GetLastError();
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, previous);
+
+    EXPECT_FALSE(copied);
+    EXPECT_NE(error, win::ERROR_SUCCESS);
+    EXPECT_FALSE(journal.Sync());
+    const std::size_t inPlace = FilesBeneath(machine.DriveC() / "Velmora");
+    EXPECT_GT(inPlace, 0u);
+    EXPECT_LT(inPlace, 100u);
+    EXPECT_EQ(journal.Record().files.size(), inPlace) << "a file took its name unrecorded";
+    EXPECT_FALSE(fs::exists(machine.DriveC() / "Velmora" / "src" / "Demo0"));
+}
+
+} // namespace
