@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QTimer>
 
 namespace {
@@ -159,6 +160,14 @@ void CDialog::DestroyWindow() {
     }
 }
 
+void CDialog::SelectEditText(QWidget* control) {
+    // Windows selects an edit's text whenever the dialog manager gives it
+    // the focus, so what the user types replaces it. Qt does so only for a
+    // focus that arrives by Tab while the window is active.
+    if (auto* edit = qobject_cast<QLineEdit*>(control))
+        edit->selectAll();
+}
+
 void CDialog::FocusFirstTabStop() {
     if (!m_hWnd)
         return;
@@ -166,6 +175,7 @@ void CDialog::FocusFirstTabStop() {
         if (platform::ControlId(w) != -1 || !platform::ControlClass(w).empty()) {
             if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && !w->isHidden()) {
                 w->setFocus(Qt::TabFocusReason);
+                SelectEditText(w);
                 return;
             }
         }

@@ -151,10 +151,15 @@ bool CPropertySheet::ActivatePage(int index) {
         QString::fromStdString(m_strCaption.empty() ? page->Template()->caption : m_strCaption));
     page->OnSetActive();
     // As on the original, the new page's first control takes the focus, so
-    // typing goes where the user looks.
-    if (QWidget* focus = QApplication::focusWidget();
-        !focus || !page->GetSafeHwnd()->isAncestorOf(focus))
+    // typing goes where the user looks. The stack may have moved the focus
+    // onto the page already (when it was on the page going away, as after
+    // Alt+N); an edit that has it is selected either way, so typing replaces
+    // its text however the page was reached.
+    QWidget* focus = m_window->focusWidget();
+    if (!focus || !page->GetSafeHwnd()->isAncestorOf(focus))
         page->FocusFirstTabStop();
+    else
+        CDialog::SelectEditText(focus);
     return true;
 }
 
