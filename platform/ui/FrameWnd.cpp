@@ -68,10 +68,18 @@ std::string AfxRegisterWndClass(UINT nClassStyle, win::HCURSOR hCursor, win::HBR
 }
 
 QRect CenterInWorkArea(const QRect& window, const QRect& workArea) {
-    int x = workArea.left() + (workArea.width() - window.width()) / 2;
-    int y = workArea.top() + (workArea.height() - window.height()) / 2;
-    x = std::max(std::min(x, workArea.left() + workArea.width() - window.width()), workArea.left());
-    y = std::max(std::min(y, workArea.top() + workArea.height() - window.height()), workArea.top());
+    const int x = workArea.left() + (workArea.width() - window.width()) / 2;
+    const int y = workArea.top() + (workArea.height() - window.height()) / 2;
+    return KeepInWorkArea(QRect(x, y, window.width(), window.height()), workArea);
+}
+
+QRect KeepInWorkArea(const QRect& window, const QRect& workArea) {
+    const int x =
+        std::max(std::min(window.left(), workArea.left() + workArea.width() - window.width()),
+                 workArea.left());
+    const int y =
+        std::max(std::min(window.top(), workArea.top() + workArea.height() - window.height()),
+                 workArea.top());
     return QRect(x, y, window.width(), window.height());
 }
 

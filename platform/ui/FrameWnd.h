@@ -104,3 +104,6 @@ private:
 // Centres a window rectangle in a work area, then keeps it inside the work
 // area, the left and top edges winning when it does not fit.
 QRect CenterInWorkArea(const QRect& window, const QRect& workArea);
+// Moves a window rectangle the least that puts it inside a work area, the
+// left and top edges winning when it does not fit.
+QRect KeepInWorkArea(const QRect& window, const QRect& workArea);
