@@ -8,6 +8,7 @@
 
 #include "WizardFixture.h"
 
+#include <QApplication>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -345,6 +346,41 @@ TEST_F(FindDirectory, KeysOpenAndCloseThroughTheSameCheck) {
     });
     EXPECT_EQ(opened, (std::vector<std::string>{".config", "A", "b", "c"}));
     EXPECT_TRUE(closed);
+}
+
+} // namespace
+
+namespace {
+
+// The left edge of a button's outer ring: the default border when it is
+// drawn, the dialog's background when it is not.
+bool HasDefaultBorder(QWidget* button) {
+    const QImage image = button->grab().toImage();
+    return image.pixelColor(0, image.height() / 2) == button->palette().color(QPalette::Shadow);
+}
+
+TEST_F(FindDirectory, OkKeepsTheDefaultBorderWhileTheTreeHasTheFocus) {
+    CFindDirectory dlg;
+    bool okFocusedFirst = false, borderWithTree = false, treeFocused = false;
+    ModalDriver driver;
+    driver.Expect("Find Directory")
+        .Do([&](QWidget* w) {
+            w->activateWindow();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == w; }));
+            QWidget* ok = platform::FindControl(w, win::IDOK);
+            okFocusedFirst = ok->hasFocus();
+            // A click on the first drive, as a person picks it.
+            auto* tree = qobject_cast<QTreeWidget*>(platform::FindControl(w, 1006));
+            const QRect item = tree->visualItemRect(tree->topLevelItem(0));
+            QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, item.center());
+            treeFocused = tree->hasFocus();
+            borderWithTree = HasDefaultBorder(ok);
+        })
+        .Press(win::IDCANCEL);
+    dlg.DoModal();
+    EXPECT_TRUE(okFocusedFirst);
+    EXPECT_TRUE(treeFocused);
+    EXPECT_TRUE(borderWithTree);
 }
 
 } // namespace
