@@ -3,6 +3,7 @@
 #include "platform/ui/DialogControls.h"
 #include "platform/ui/FocusRestorer.h"
 #include "platform/ui/ModalLoop.h"
+#include "platform/ui/WindowPlacement.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -201,6 +202,7 @@ int CDialog::DoModal() {
     window->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     window->setModal(true);
+    platform::CentreOverOwner(window, owner);
     m_ended = false;
     m_nModalResult = -1;
     m_inModalLoop = false;

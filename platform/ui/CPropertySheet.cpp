@@ -3,6 +3,7 @@
 #include "platform/ui/CPropertyPage.h"
 #include "platform/ui/DialogControls.h"
 #include "platform/ui/ModalLoop.h"
+#include "platform/ui/WindowPlacement.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -108,6 +109,7 @@ int CPropertySheet::DoModal() {
     m_finish->hide();
     SetWizardButtons(PSWIZB_BACK | PSWIZB_NEXT);
 
+    platform::CentreOverOwner(window, owner);
     m_nResult = win::IDCANCEL;
     m_nActive = -1;
     const int start = m_nStartPage < m_pages.size() ? static_cast<int>(m_nStartPage) : 0;

@@ -1,11 +1,13 @@
 #include "platform/ui/MessageBoxWindow.h"
 
+#include "platform/ui/WindowPlacement.h"
 #include "platform/ui/WrappedText.h"
 
 #include <QApplication>
 #include <QGridLayout>
 #include <QLabel>
 #include <QScreen>
+#include <QShowEvent>
 
 #include <algorithm>
 
@@ -64,9 +66,11 @@ void MessageBoxWindow::showEvent(QShowEvent* event) {
         m_text->SetMaximumTextWidth(AvailableWidth() - besides);
         layout()->invalidate();
     }
-    // The stock box sizes itself to the layout here and is then placed
-    // inside the work area, over its owner.
+    // The stock box sizes itself to the layout here; it is then placed
+    // over its owner inside the work area, as the dialogs are.
     QMessageBox::showEvent(event);
+    if (!event->spontaneous())
+        CentreOverOwner(this, parentWidget() ? parentWidget() : QApplication::activeWindow());
 }
 
 } // namespace platform

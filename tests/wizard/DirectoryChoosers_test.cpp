@@ -9,6 +9,7 @@
 #include "WizardFixture.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -348,10 +349,6 @@ TEST_F(FindDirectory, KeysOpenAndCloseThroughTheSameCheck) {
     EXPECT_TRUE(closed);
 }
 
-} // namespace
-
-namespace {
-
 // The left edge of a button's outer ring: the default border when it is
 // drawn, the dialog's background when it is not.
 bool HasDefaultBorder(QWidget* button) {
@@ -381,6 +378,45 @@ TEST_F(FindDirectory, OkKeepsTheDefaultBorderWhileTheTreeHasTheFocus) {
     EXPECT_TRUE(okFocusedFirst);
     EXPECT_TRUE(treeFocused);
     EXPECT_TRUE(borderWithTree);
+}
+
+TEST_F(FindDirectory, OpensCentredOnChooseDirectory) {
+    // The choosers' owner: a window like the main one, without a frame,
+    // off the screen's centre.
+    QWidget owner(nullptr, Qt::FramelessWindowHint);
+    owner.setGeometry(40, 30, 640, 480);
+    owner.show();
+    owner.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &owner; }));
+    CChooseDirectory dlg(&owner);
+    dlg.m_strDirectory = "C:\\Velmora";
+    QRect choose, moved, find, work;
+    ModalDriver driver;
+    driver.Expect("Choose Directory")
+        .Do([&](QWidget* w) {
+            choose = w->frameGeometry();
+            // Moved aside by the user: Find Directory follows it.
+            w->move(w->pos() + QPoint(60, 90));
+            moved = w->frameGeometry();
+        })
+        .Press("Browse...");
+    driver.Expect("Find Directory")
+        .Do([&](QWidget* w) {
+            find = w->frameGeometry();
+            work = w->screen()->availableGeometry();
+        })
+        .Press(win::IDCANCEL);
+    driver.Expect("Choose Directory").Press(win::IDCANCEL);
+    dlg.DoModal();
+    EXPECT_TRUE(driver.Done()) << driver.Pending();
+    // Within a frame's width: the first framed window over a frameless one
+    // cannot know its frame before it shows.
+    const QPoint ownerCentre = owner.frameGeometry().center();
+    EXPECT_LE((choose.center() - ownerCentre).manhattanLength(), 6)
+        << choose.center().x() << "," << choose.center().y();
+    EXPECT_LE((find.center() - moved.center()).manhattanLength(), 6)
+        << find.center().x() << "," << find.center().y();
+    EXPECT_TRUE(work.contains(find));
 }
 
 } // namespace
