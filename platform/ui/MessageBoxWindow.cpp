@@ -52,7 +52,12 @@ int MessageBoxWindow::AvailableWidth() const {
     QScreen* screen = over && over->screen() ? over->screen() : this->screen();
     if (!screen)
         screen = QGuiApplication::primaryScreen();
-    return screen ? screen->availableGeometry().width() - FrameAllowance() : QWIDGETSIZE_MAX;
+    if (!screen)
+        return QWIDGETSIZE_MAX;
+    // Three quarters of the work area at most: a box as wide as the screen
+    // is hard to read, and the text breaks before that.
+    const int work = screen->availableGeometry().width();
+    return std::min(work - FrameAllowance(), work * 3 / 4);
 }
 
 void MessageBoxWindow::showEvent(QShowEvent* event) {

@@ -7,8 +7,9 @@ namespace platform {
 class WrappedText;
 
 // The message box's window: a QMessageBox with the OK button whose text
-// breaks where it must, so that the box is never wider than the work area
-// of its screen and every character of a long name without blanks shows.
+// breaks where it must, so that the box is never wider than three quarters
+// of its screen's work area and every character of a long name without
+// blanks shows.
 // Its text() is the text as given.
 class MessageBoxWindow : public QMessageBox {
 public:
