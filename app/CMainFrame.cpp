@@ -9,6 +9,8 @@
 #include "platform/ui/WaitCursor.h"
 #include "uninstall/UninstallCommand.h"
 
+#include <algorithm>
+
 int CMainFrame::s_nPaintCount = 0;
 
 namespace {
@@ -18,6 +20,7 @@ constexpr UINT kSplashMilliseconds = 2000;
 // The button column's top-left corner: the top-left of the Install button.
 constexpr int kColumnX = 426;
 constexpr int kColumnY = 18;
+constexpr int kColumnHeight = 148;
 
 // Draws a picture with its top-left corner at (x, y). On a palette display
 // Draw shows the picture in its own palette's colours, so selecting and
@@ -52,6 +55,13 @@ BOOL CMainFrame::PreCreateWindow(win::CREATESTRUCT& cs) {
 int CMainFrame::OnCreate(win::CREATESTRUCT* cs) {
     if (CFrameWnd::OnCreate(cs) == -1)
         return -1;
+    // The commands by the names their pictures show, for screen readers.
+    const char* const names[kButtons] = {"Install",    "Uninstall",       "Run Demos",
+                                         "Explore CD", "Install DirectX", "Exit"};
+    std::vector<platform::AccessibleItem> items;
+    for (int i = 0; i < kButtons; ++i)
+        items.push_back({names[i], ButtonRect(i)});
+    SetAccessibleItems(std::move(items));
     return m_imgSplash.LoadFromResource("DIB_SPLASH256") ? 0 : -1;
 }
 
@@ -88,8 +98,10 @@ void CMainFrame::OnPaint() {
     } else {
         DrawPicture(dc, m_bBusy ? m_imgMainDark : m_imgMain, 0, 0);
         // The column's palette has the main picture's colours.
-        if (!m_bBusy)
+        if (!m_bBusy) {
             DrawPicture(dc, HoverPicture(m_nHover), kColumnX, kColumnY);
+            DrawFocusCue(dc);
+        }
     }
     ++s_nPaintCount;
 }
@@ -132,6 +144,8 @@ void CMainFrame::OnMouseMove(UINT, CPoint point) {
         if (win::PtInRect(ButtonRect(i), point) && i != m_nHover) {
             // Only the column changes, drawn at once over what is there.
             m_nHover = i;
+            m_bKeyboardCues = false;
+            SetAccessibleFocus(i, false);
             CClientDC dc(this);
             DrawPicture(dc, HoverPicture(i), kColumnX, kColumnY);
             return;
@@ -180,9 +194,65 @@ void CMainFrame::RunButton(int index) {
     Invalidate(TRUE);
 }
 
+void CMainFrame::OnKeyDown(UINT nChar, UINT, UINT) {
+    // As for the mouse: nothing before the menu shows, and no highlight
+    // while a command runs.
+    if (!m_bLoaded)
+        return;
+    switch (nChar) {
+    case win::VK_UP:
+    case win::VK_LEFT:
+        HighlightByKey((m_nHover + kButtons - 1) % kButtons);
+        return;
+    case win::VK_DOWN:
+    case win::VK_RIGHT:
+        HighlightByKey((m_nHover + 1) % kButtons);
+        return;
+    case win::VK_HOME:
+        HighlightByKey(0);
+        return;
+    case win::VK_END:
+        HighlightByKey(kButtons - 1);
+        return;
+    case win::VK_RETURN:
+    case win::VK_SPACE:
+        if (!m_bBusy)
+            RunButton(m_nHover);
+        return;
+    default:
+        return;
+    }
+}
+
+void CMainFrame::OnAccessiblePress(int index) {
+    if (m_bLoaded && !m_bBusy)
+        RunButton(index);
+}
+
+void CMainFrame::HighlightByKey(int index) {
+    if (m_bBusy)
+        return;
+    m_nHover = index;
+    m_bKeyboardCues = true;
+    CClientDC dc(this);
+    DrawPicture(dc, HoverPicture(index), kColumnX, kColumnY);
+    DrawFocusCue(dc);
+    SetAccessibleFocus(index, true);
+}
+
+void CMainFrame::DrawFocusCue(CDC& dc) {
+    if (!m_bKeyboardCues)
+        return;
+    // Inside the column, whose next drawing takes it away again: Exit's hot
+    // rectangle reaches two rows below the picture.
+    win::RECT rc = ButtonRect(m_nHover);
+    rc.bottom = std::min(rc.bottom, kColumnY + kColumnHeight);
+    dc.DrawFocusRect(rc);
+}
+
 void CMainFrame::OnExploreCD() {
     // A folder view on the current directory; a failure is not reported.
-    win::OpenFolderView(".\\");
+    win::OpenFolderView(".\\", this);
 }
 
 // The commands of the buttons; the click dispatcher marks the window busy

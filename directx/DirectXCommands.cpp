@@ -18,7 +18,7 @@ void RunDemos(QWidget* owner) {
                         "Warning", win::MB_ICONINFORMATION);
     }
     // Whether a view opened is not reported: the user sees it or not.
-    win::OpenFolderView(".\\bin");
+    win::OpenFolderView(".\\bin", owner);
 }
 
 std::string DirectXSetupRootPath(std::string_view modulePath) {

@@ -12,8 +12,10 @@ set(VELMORA_RESOURCES
     DIBBMP DIB_EXIT256 exit256.bmp
     # The window's icon.
     ICON \#128 velmora.ico
-    # The dialog templates, and the pictures of the directory tree.
+    # The dialog templates, the picture of the Direct3D page (drawn by
+    # make_artwork) and the pictures of the directory tree.
     SCRIPT DIALOGS ResourceScript.json
+    BITMAP "#147" bitmaps/direct3d.bmp
     BITMAP "#148" bitmaps/tree.bmp
     AVI "#142" animations/copy.avi
     AVI "#131" animations/delete.avi

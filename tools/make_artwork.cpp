@@ -5,9 +5,10 @@
 // The pictures are uncompressed 8-bit BMPs with 256-entry colour tables, as
 // the main window reads them: the splash, the main picture, its darkened
 // copy and six copies of the 182 x 148 button column, each with one button
-// lit. The main picture and the six columns share one colour table, so a
-// column drawn over the main picture matches it pixel for pixel outside the
-// lit button. The output depends only on this file and the installed fonts
+// lit, and the picture of the wizard's Direct3D page (bitmaps/direct3d.bmp).
+// The main picture and the six columns share one colour table, so a column
+// drawn over the main picture matches it pixel for pixel outside the lit
+// button. The output depends only on this file and the installed fonts
 // (Liberation, DejaVu); the drawing uses no clock and a fixed random seed.
 #include <QFont>
 #include <QFontDatabase>
@@ -349,6 +350,36 @@ QImage DrawSplash() {
     DrawSpacedText(p, "DREVIK", maker, QPointF((kWidth - mw) / 2.0, 448), QColor(170, 180, 230),
                    6.0);
     return image;
+}
+
+// The picture at the left of the wizard's Direct3D page (bitmap 147): a
+// tall slice of the menu's world, the chrome ball over the grid, scaled to
+// the picture control's inside at the dialog font's units (77 x 138 dialog
+// units less the sunken edge).
+constexpr int kPanelWidth = 114;
+constexpr int kPanelHeight = 188;
+
+QImage DrawDirect3DPanel() {
+    QImage scene = NewCanvas();
+    {
+        QPainter p(&scene);
+        p.setRenderHint(QPainter::Antialiasing);
+        const int horizon = 300;
+        DrawSky(p, horizon);
+        DrawGridFloor(p, horizon, QPointF(515, horizon));
+        DrawSphere(p, QPointF(515, 236), 58, horizon);
+    }
+    const QRect slice(425, 95, 180, 297); // the panel's proportions
+    QImage panel = scene.copy(slice).scaled(kPanelWidth, kPanelHeight, Qt::IgnoreAspectRatio,
+                                            Qt::SmoothTransformation);
+    QPainter p(&panel);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    const QFont font = Font("DejaVu Sans", 15, QFont::Bold);
+    const double w = QFontMetricsF(font).horizontalAdvance("Direct3D");
+    DrawSpacedText(p, "Direct3D", font, QPointF((kPanelWidth - w) / 2.0, 24), QColor(190, 214, 255),
+                   0.0);
+    return panel;
 }
 
 // ------------------------------------------------------ colour reduction
@@ -724,6 +755,16 @@ int main(int argc, char** argv) {
     Quantize(splash, splash.rect(), splashMapper, splashIndices, kWidth);
     ok = Write(dir + "/splash256.bmp",
                Bmp8(kWidth, kHeight, splashIndices, kWidth, 0, 0, splashMapper.Palette())) &&
+         ok;
+
+    const QImage panel = DrawDirect3DPanel();
+    std::map<std::uint32_t, std::uint64_t> panelHistogram;
+    AddToHistogram(panelHistogram, panel, panel.rect());
+    Mapper panelMapper(MedianCut(panelHistogram, 256));
+    std::vector<std::uint8_t> panelIndices(static_cast<std::size_t>(kPanelWidth) * kPanelHeight);
+    Quantize(panel, panel.rect(), panelMapper, panelIndices, kPanelWidth);
+    ok = Write(dir + "/bitmaps/direct3d.bmp", Bmp8(kPanelWidth, kPanelHeight, panelIndices,
+                                                   kPanelWidth, 0, 0, panelMapper.Palette())) &&
          ok;
 
     ok = Write(dir + "/velmora.ico", Icon({DrawIcon(32), DrawIcon(16)})) && ok;

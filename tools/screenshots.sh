@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Takes the README's pictures of the program as it is now: the main screen,
-# the wizard's destination page, the Copying dialog part-way through and the
-# Uninstall confirmation. It drives the built program (build/cd/setup, started
+# the menu with the keyboard's highlight, the folder view of Explore CD, the
+# wizard's destination page, the Copying dialog part-way through, the
+# Uninstall confirmation and the message that names what Uninstall kept (a
+# file of the user's with a 200-character name, and a folder of theirs). It drives the built program (build/cd/setup, started
 # from its CD folder as scripts/run.sh does) on a private X server with a
 # Windows 95-looking window manager, clicks and types as a person would, and
 # writes docs/*.png. Rerun it whenever one of those screens changes:
@@ -77,6 +79,8 @@ cd_files=$(find "$cd_dir/bin" "$cd_dir/src" -type f | wc -l)
 # and the installation asks nothing more.
 mkdir -p "$machine/drive_c/Windows/System"
 cp "$cd_dir/DirectX/d3drm.dll" "$machine/drive_c/Windows/System/"
+# The CD as drive D:, as on the real disc, so the views name it "D:\".
+echo "D: cdrom $cd_dir" >"$machine/drives"
 
 # The X server picks a free display itself and says which.
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
@@ -100,11 +104,14 @@ echo 'Theme="win95/default.theme"' >"$HOME/.icewm/theme"
 icewm >"$work/icewm.log" 2>&1 &
 pids+=($!)
 
-# The visible window whose title is exactly $1, once it is there.
+# The visible window whose title is exactly $1 (a regular expression), once
+# it is there; not window $2, when given (a box of the same title that is
+# going away).
 window() {
     local deadline=$((SECONDS + timeout)) id
     while ((SECONDS < deadline)); do
-        id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1 || true)
+        id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | grep -vx "${2:-none}" |
+            head -n1 || true)
         if [ -n "$id" ]; then
             echo "$id"
             return
@@ -160,6 +167,32 @@ done
 # Install is lit until the pointer goes over another button.
 shoot "$main" main-screen.png
 
+# The keys: Down twice lights Run Demos, with the focus rectangle round it.
+press "$main" Down
+xdotool key --clearmodifiers Down
+convert "$top/resources/rundemos256.bmp" -crop 150x16+20+56 +repage "$work/lit-patch.png"
+deadline=$((SECONDS + timeout))
+while :; do
+    ((SECONDS < deadline)) || die "the keys did not light Run Demos within ${timeout}s"
+    import -silent -window "$main" -crop 150x16+451+79 +repage "$work/window-patch.png"
+    differ=$(compare -metric AE -fuzz 2% "$work/lit-patch.png" "$work/window-patch.png" null: 2>&1 || true)
+    [ "${differ%% *}" = 0 ] && break
+    sleep 0.2
+done
+shoot "$main" menu-keys.png
+
+# Return runs it: the folder view of the demos over the menu; then, back on
+# the menu, Down and Return run Explore CD: the CD's root a step below it.
+xdotool key --clearmodifiers Return
+demos=$(window 'D:\\bin')
+press "$main" Down
+xdotool key --clearmodifiers Return
+root=$(window 'D:\\')
+sleep 0.5 # the window manager's frame settles
+shoot "$root" folder-view.png
+press "$root" Escape
+press "$demos" ctrl+w
+
 # Install: the wizard's first page.
 click "$main" 520 34
 page=$(window "Destination Directory")
@@ -193,10 +226,22 @@ until grep -qi '"Install"=' "$machine/user.reg" 2>/dev/null; do
     ((SECONDS < deadline)) || die "the installation's settings were not written within ${timeout}s"
     sleep 0.1
 done
+# Files of the user's in the installation: one with a long name without
+# blanks, and a folder.
+long_name=$(printf 'Notes_%.0s' {1..33})
+long_name="${long_name}END.txt"
+echo note >"$target/bin/$long_name"
+mkdir -p "$target/bin/My drafts"
+echo draft >"$target/bin/My drafts/one.txt"
 click "$main" 520 62
 question=$(window "Uninstall[?]")
 shoot "$question" uninstall.png
-press "$question" Escape
+press "$question" Return
+kept=$(window "Message")
+shoot "$kept" kept-message.png
+press "$kept" Return
+uninstalled=$(window "Message" "$kept")
+press "$uninstalled" Return
 
 # Exit.
 click "$main" 520 160

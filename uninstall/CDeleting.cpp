@@ -10,6 +10,7 @@
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/WinApp.h"
 #include "uninstall/AppWizardRemoval.h"
+#include "uninstall/KeptMessage.h"
 #include "uninstall/NoInstallation.h"
 #include "uninstall/SettingsRemoval.h"
 
@@ -219,10 +220,7 @@ void CDeleting::ShowKept(const RemovalOutcome& outcome, const char* files, const
     // Only when something of the installation's really stayed.
     if (outcome.result != RemovalOutcome::Result::KeptUserFiles)
         return;
-    std::string text = std::string(files) + "\n\n" + DescribeKept(outcome.keptFiles);
-    if (!outcome.keptDirectories.empty())
-        text += "\n\n" + std::string(folders) + "\n\n" + DescribeKept(outcome.keptDirectories);
-    win::MessageBox(GetSafeHwnd(), text + "\n\n" + closing, "Message",
+    win::MessageBox(GetSafeHwnd(), KeptMessage(outcome, files, folders, closing), "Message",
                     win::MB_OK | win::MB_ICONINFORMATION);
 }
 

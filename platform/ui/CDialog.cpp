@@ -3,12 +3,14 @@
 #include "platform/ui/DialogControls.h"
 #include "platform/ui/FocusRestorer.h"
 #include "platform/ui/ModalLoop.h"
+#include "platform/ui/WindowPlacement.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QTimer>
 
 namespace {
@@ -159,6 +161,14 @@ void CDialog::DestroyWindow() {
     }
 }
 
+void CDialog::SelectEditText(QWidget* control) {
+    // Windows selects an edit's text whenever the dialog manager gives it
+    // the focus, so what the user types replaces it. Qt does so only for a
+    // focus that arrives by Tab while the window is active.
+    if (auto* edit = qobject_cast<QLineEdit*>(control))
+        edit->selectAll();
+}
+
 void CDialog::FocusFirstTabStop() {
     if (!m_hWnd)
         return;
@@ -166,6 +176,7 @@ void CDialog::FocusFirstTabStop() {
         if (platform::ControlId(w) != -1 || !platform::ControlClass(w).empty()) {
             if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && !w->isHidden()) {
                 w->setFocus(Qt::TabFocusReason);
+                SelectEditText(w);
                 return;
             }
         }
@@ -191,6 +202,7 @@ int CDialog::DoModal() {
     window->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     window->setModal(true);
+    platform::CentreOverOwner(window, owner);
     m_ended = false;
     m_nModalResult = -1;
     m_inModalLoop = false;

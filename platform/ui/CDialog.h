@@ -92,8 +92,11 @@ protected:
     // Unbinds and deletes the window, stopping its timers.
     void DestroyWindow();
     QWidget* Parent() const { return m_pParent; }
-    // Gives the focus to the first enabled, visible tab stop of the window.
+    // Gives the focus to the first enabled, visible tab stop of the window;
+    // an edit given the focus so has its text selected.
     void FocusFirstTabStop();
+    // Selects the whole text of `control` when it is an edit.
+    static void SelectEditText(QWidget* control);
 
 private:
     friend class ModalDialogWindow;

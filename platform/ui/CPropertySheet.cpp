@@ -3,6 +3,7 @@
 #include "platform/ui/CPropertyPage.h"
 #include "platform/ui/DialogControls.h"
 #include "platform/ui/ModalLoop.h"
+#include "platform/ui/WindowPlacement.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -108,6 +109,7 @@ int CPropertySheet::DoModal() {
     m_finish->hide();
     SetWizardButtons(PSWIZB_BACK | PSWIZB_NEXT);
 
+    platform::CentreOverOwner(window, owner);
     m_nResult = win::IDCANCEL;
     m_nActive = -1;
     const int start = m_nStartPage < m_pages.size() ? static_cast<int>(m_nStartPage) : 0;
@@ -151,10 +153,15 @@ bool CPropertySheet::ActivatePage(int index) {
         QString::fromStdString(m_strCaption.empty() ? page->Template()->caption : m_strCaption));
     page->OnSetActive();
     // As on the original, the new page's first control takes the focus, so
-    // typing goes where the user looks.
-    if (QWidget* focus = QApplication::focusWidget();
-        !focus || !page->GetSafeHwnd()->isAncestorOf(focus))
+    // typing goes where the user looks. The stack may have moved the focus
+    // onto the page already (when it was on the page going away, as after
+    // Alt+N); an edit that has it is selected either way, so typing replaces
+    // its text however the page was reached.
+    QWidget* focus = m_window->focusWidget();
+    if (!focus || !page->GetSafeHwnd()->isAncestorOf(focus))
         page->FocusFirstTabStop();
+    else
+        CDialog::SelectEditText(focus);
     return true;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ui/WindowTypes.h"
+
 #include <QImage>
 #include <QPainter>
 #include <QRect>
@@ -44,6 +46,11 @@ public:
     // that on the screen; a context that records nothing shows the whole
     // client area.
     void MarkDrawn(const QRect& rect) { m_rgnDrawn |= rect; }
+
+    // The dotted rectangle that shows the keyboard focus, drawn by inverting
+    // every other pixel of the rectangle's edge, so drawing it again takes
+    // it away. The rectangle's right and bottom edges are outside it.
+    void DrawFocusRect(const win::RECT& rect);
 
 protected:
     explicit CDC(platform::ClientSurface* surface);

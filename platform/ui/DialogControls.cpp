@@ -1,6 +1,8 @@
 #include "platform/ui/DialogControls.h"
 
+#include "platform/formats/Resources.h"
 #include "platform/ui/CTreeCtrl.h"
+#include "platform/ui/PathEllipsisLabel.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -8,8 +10,10 @@
 #include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleFactory>
@@ -58,6 +62,13 @@ QWidget* MakeBuiltIn(QWidget* parent, const ControlTemplate& t, std::string& cla
     const QString text = FromNarrow(t.text);
     if (t.kind == "LTEXT" || t.kind == "RTEXT" || t.kind == "CTEXT") {
         className = "Static";
+        if (t.HasStyle("SS_PATHELLIPSIS")) {
+            // A path on one line, shortened in its middle when it does not fit.
+            auto* path = new PathEllipsisLabel(text, parent);
+            path->setTextFormat(Qt::PlainText);
+            path->setAlignment((t.kind == "RTEXT" ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop);
+            return path;
+        }
         auto* label = new QLabel(text, parent);
         label->setTextFormat(Qt::PlainText);
         // Windows wraps left-aligned and centred statics at word breaks; a
@@ -97,10 +108,17 @@ QWidget* MakeBuiltIn(QWidget* parent, const ControlTemplate& t, std::string& cla
     }
     if (t.kind == "CONTROL" && t.className == "Static") {
         className = "Static";
-        // A picture whose bitmap the resources lack stays an empty frame.
-        auto* frame = new QFrame(parent);
+        // A picture names its bitmap resource in its text; one whose bitmap
+        // the resources lack stays an empty frame.
+        auto* frame = new QLabel(parent);
         if (t.HasStyle("SS_SUNKEN"))
             frame->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        if (t.HasStyle("SS_BITMAP"))
+            if (auto bytes = FindResource("BITMAP", ResourceName(t.text))) {
+                QImage picture;
+                if (picture.loadFromData(bytes->data(), static_cast<int>(bytes->size()), "BMP"))
+                    frame->setPixmap(QPixmap::fromImage(picture));
+            }
         return frame;
     }
     if (t.kind == "CONTROL" && t.className == "SysTreeView32") {
@@ -182,6 +200,10 @@ QWidget* CreateControl(QWidget* parent, const ControlTemplate& t, const DialogMe
     SetControlId(w, t.id);
     w->setFont(metrics.Font());
     w->setGeometry(metrics.ToPixels(t.x, t.y, t.cx, t.cy));
+    // A bitmap picture takes the size of its bitmap, whatever the template
+    // says, as on Windows.
+    if (auto* label = qobject_cast<QLabel*>(w); label && !label->pixmap().isNull())
+        w->resize(label->sizeHint());
     if (!t.HasStyle("WS_TABSTOP") && w->focusPolicy() != Qt::NoFocus &&
         !qobject_cast<QLineEdit*>(w))
         w->setFocusPolicy(Qt::ClickFocus);

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QScreen>
@@ -68,10 +69,18 @@ std::string AfxRegisterWndClass(UINT nClassStyle, win::HCURSOR hCursor, win::HBR
 }
 
 QRect CenterInWorkArea(const QRect& window, const QRect& workArea) {
-    int x = workArea.left() + (workArea.width() - window.width()) / 2;
-    int y = workArea.top() + (workArea.height() - window.height()) / 2;
-    x = std::max(std::min(x, workArea.left() + workArea.width() - window.width()), workArea.left());
-    y = std::max(std::min(y, workArea.top() + workArea.height() - window.height()), workArea.top());
+    const int x = workArea.left() + (workArea.width() - window.width()) / 2;
+    const int y = workArea.top() + (workArea.height() - window.height()) / 2;
+    return KeepInWorkArea(QRect(x, y, window.width(), window.height()), workArea);
+}
+
+QRect KeepInWorkArea(const QRect& window, const QRect& workArea) {
+    const int x =
+        std::max(std::min(window.left(), workArea.left() + workArea.width() - window.width()),
+                 workArea.left());
+    const int y =
+        std::max(std::min(window.top(), workArea.top() + workArea.height() - window.height()),
+                 workArea.top());
     return QRect(x, y, window.width(), window.height());
 }
 
@@ -125,6 +134,10 @@ BOOL CFrameWnd::Create(const std::string& className, const std::string& windowNa
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
     setMouseTracking(true);
+    // The keys reach the window, as they reach a window of the era that has
+    // no child windows.
+    setFocusPolicy(Qt::StrongFocus);
+    platform::InstallFrameAccessibility();
     setWindowTitle(QString::fromStdString(cs.lpszName));
     if (wc.icon)
         setWindowIcon(*wc.icon);
@@ -171,6 +184,25 @@ void CFrameWnd::OnPaint() {
 void CFrameWnd::OnTimer(UINT) {}
 void CFrameWnd::OnMouseMove(UINT, CPoint) {}
 void CFrameWnd::OnLButtonUp(UINT, CPoint) {}
+void CFrameWnd::OnKeyDown(UINT, UINT, UINT) {}
+void CFrameWnd::OnAccessiblePress(int) {}
+
+void CFrameWnd::SetAccessibleItems(std::vector<platform::AccessibleItem> items) {
+    m_items = std::move(items);
+    m_nItemFocus = 0;
+}
+
+void CFrameWnd::SetAccessibleFocus(int index, bool announce) {
+    m_nItemFocus = index;
+    if (announce && hasFocus())
+        platform::AnnounceFocusedItem(this, index);
+}
+
+void CFrameWnd::PressAccessibleItem(int index) {
+    if (IsWindowAlive() && index >= 0 && index < static_cast<int>(m_items.size()))
+        OnAccessiblePress(index);
+}
+
 void CFrameWnd::OnClose() {
     DestroyWindow();
 }
@@ -353,6 +385,51 @@ void CFrameWnd::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && IsWindowAlive() &&
         ClientPoint(event->position(), point))
         OnLButtonUp(KeyFlags(event), point);
+}
+
+namespace {
+UINT VirtualKey(int key) {
+    switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return win::VK_RETURN;
+    case Qt::Key_Escape:
+        return win::VK_ESCAPE;
+    case Qt::Key_Space:
+        return win::VK_SPACE;
+    case Qt::Key_End:
+        return win::VK_END;
+    case Qt::Key_Home:
+        return win::VK_HOME;
+    case Qt::Key_Left:
+        return win::VK_LEFT;
+    case Qt::Key_Up:
+        return win::VK_UP;
+    case Qt::Key_Right:
+        return win::VK_RIGHT;
+    case Qt::Key_Down:
+        return win::VK_DOWN;
+    default:
+        return 0;
+    }
+}
+} // namespace
+
+void CFrameWnd::keyPressEvent(QKeyEvent* event) {
+    const UINT vk = VirtualKey(event->key());
+    // Keys held with Ctrl or Alt are the system's, not the window's.
+    if (!vk || !IsWindowAlive() || (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    OnKeyDown(vk, 1, event->isAutoRepeat() ? 1 : 0);
+}
+
+void CFrameWnd::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    // A screen reader names the item the keys act on as the window gets them.
+    if (!m_items.empty())
+        platform::AnnounceFocusedItem(this, m_nItemFocus);
 }
 
 void CFrameWnd::closeEvent(QCloseEvent* event) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ui/DeviceContext.h"
+#include "platform/ui/FrameAccessibility.h"
 #include "platform/ui/WindowTypes.h"
 
 #include <QImage>
@@ -9,6 +10,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 // Registers a window class: its class style, cursor, background brush and
 // icon, found again by the returned name when a window is created from it.
@@ -59,6 +61,13 @@ public:
     // Tests: make every SetTimer fail, as when the system is out of timers.
     static void SimulateTimerFailure(bool fail);
 
+    // The parts of the picture that act as buttons, for assistive technology
+    // (see FrameAccessibility.h), and the one the keyboard is on.
+    const std::vector<platform::AccessibleItem>& AccessibleItems() const { return m_items; }
+    int AccessibleFocus() const { return m_nItemFocus; }
+    // Assistive technology presses an item: OnAccessiblePress.
+    void PressAccessibleItem(int index);
+
 protected:
     virtual BOOL PreCreateWindow(win::CREATESTRUCT& cs);
     virtual int OnCreate(win::CREATESTRUCT* cs);
@@ -72,12 +81,24 @@ protected:
     // After the window is gone: the frame deletes itself once control is
     // back in the event loop, so a handler that destroyed it may still return.
     virtual void PostNcDestroy();
+    // A key went down while the window has the keyboard focus (WM_KEYDOWN):
+    // nChar is its virtual-key code (VK_*), nRepCnt 1, nFlags 1 when the key
+    // repeats. Only the keys with a VK_ name in WindowTypes.h arrive.
+    virtual void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
+    virtual void OnAccessiblePress(int index);
+
+    void SetAccessibleItems(std::vector<platform::AccessibleItem> items);
+    // Moves the keyboard's item; with `announce`, assistive technology is
+    // told, so a screen reader reads the item's name.
+    void SetAccessibleFocus(int index, bool announce);
 
     void paintEvent(QPaintEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
     QImage& SurfacePixels() override { return m_surface; }
@@ -99,8 +120,13 @@ private:
     bool m_bCreated = false;
     bool m_bDestroyed = false;
     std::map<UINT, int> m_timers; // nIDEvent -> Qt timer id
+    std::vector<platform::AccessibleItem> m_items;
+    int m_nItemFocus = 0;
 };
 
 // Centres a window rectangle in a work area, then keeps it inside the work
 // area, the left and top edges winning when it does not fit.
 QRect CenterInWorkArea(const QRect& window, const QRect& workArea);
+// Moves a window rectangle the least that puts it inside a work area, the
+// left and top edges winning when it does not fit.
+QRect KeepInWorkArea(const QRect& window, const QRect& workArea);

@@ -1,10 +1,10 @@
 #include "platform/ui/MessageBox.h"
 
 #include "platform/ui/FocusRestorer.h"
+#include "platform/ui/MessageBoxWindow.h"
 #include "platform/ui/ModalLoop.h"
 
 #include <QApplication>
-#include <QMessageBox>
 
 namespace win {
 
@@ -33,12 +33,10 @@ int MessageBox(QWidget* owner, std::string_view text, std::string_view caption, 
     // are part of it. A box without an owner is a window of its own, tied
     // to no dialog, yet application-modal, so it stays the one to answer
     // while a dialog runs beneath it.
-    QMessageBox box(IconFor(flags),
-                    QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())),
-                    QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())),
-                    QMessageBox::Ok, owner);
+    platform::MessageBoxWindow box(
+        IconFor(flags), QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())),
+        QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())), owner);
     box.setWindowModality(Qt::ApplicationModal);
-    box.setTextFormat(Qt::PlainText);
     platform::RunModalLoop(box);
     return IDOK;
 }

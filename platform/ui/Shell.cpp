@@ -24,14 +24,14 @@
 
 namespace win {
 
-BOOL OpenFolderView(std::string_view folder) {
+BOOL OpenFolderView(std::string_view folder, QWidget* owner) {
     auto resolved = platform::ResolvePath(folder);
     if (!resolved)
         return FALSE;
     const QUrl url = QUrl::fromLocalFile(QString::fromStdString(resolved->host.string()));
     // A desktop without a file manager still gets a view: a window of ours.
     if (!QDesktopServices::openUrl(url) &&
-        !platform::FolderWindow::Open(resolved->host, resolved->driveRoot))
+        !platform::FolderWindow::Open(resolved->host, resolved->driveRoot, owner))
         return Fail(ERROR_FILE_NOT_FOUND);
     SetLastError(ERROR_SUCCESS);
     return TRUE;

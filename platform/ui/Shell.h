@@ -12,9 +12,10 @@ namespace win {
 
 // Opens a folder view (the desktop's file manager) on a Windows path, as
 // "explorer.exe <folder>" does; ".\" is the current directory. When the
-// desktop cannot show it, a folder window of our own does. Returns FALSE
-// when the path does not resolve to a folder.
-BOOL OpenFolderView(std::string_view folder);
+// desktop cannot show it, a folder window of our own does, over `owner`'s
+// window (the main window when none is given). Returns FALSE when the path
+// does not resolve to a folder.
+BOOL OpenFolderView(std::string_view folder, QWidget* owner = nullptr);
 
 // "C:\Windows\Start Menu\Programs", the folder of the Start Menu's programs
 // on the emulated drive C:; it exists once the machine directory does.

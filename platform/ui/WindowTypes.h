@@ -71,6 +71,19 @@ enum : UINT {
     MK_MBUTTON = 0x0010,
 };
 
+// Virtual-key codes of the keys a window handles in OnKeyDown.
+enum : UINT {
+    VK_RETURN = 0x0D,
+    VK_ESCAPE = 0x1B,
+    VK_SPACE = 0x20,
+    VK_END = 0x23,
+    VK_HOME = 0x24,
+    VK_LEFT = 0x25,
+    VK_UP = 0x26,
+    VK_RIGHT = 0x27,
+    VK_DOWN = 0x28,
+};
+
 using HCURSOR = int;        // a standard cursor's IDC_ number, 0 for none
 using HBRUSH = int;         // a system colour + 1, 0 for none
 using HICON = const QIcon*; // shared and kept for the life of the process

@@ -3,11 +3,13 @@
 #include "platform/files/FileSystem.h"
 #include "platform/formats/Resources.h"
 #include "platform/ui/Display.h"
+#include "platform/ui/FrameAccessibility.h"
 #include "tests/support/ModalDriver.h"
 #include "tests/support/Recorders.h"
 #include "tests/support/TempMachine.h"
 #include "tests/support/WaitUntil.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
@@ -514,6 +516,151 @@ TEST_F(MainFrameTest, InstallDirectXWithoutTheSetupLibrarySaysSoAndGoesOn) {
         << box.text.toStdString();
     EXPECT_TRUE(frame->IsWindowAlive());
     EXPECT_TRUE(WaitUntil([&] { return Screen(frame) == Menu(4); }));
+}
+
+// The pixels where the screen differs from the menu with `hover` lit.
+std::vector<QPoint> Differences(const QImage& shot, int hover) {
+    const QImage menu = Menu(hover);
+    std::vector<QPoint> out;
+    for (int y = 0; y < menu.height(); ++y)
+        for (int x = 0; x < menu.width(); ++x)
+            if (shot.pixel(x, y) != menu.pixel(x, y))
+                out.push_back(QPoint(x, y));
+    return out;
+}
+
+// The hot rectangles of the button table, as QRects.
+QRect Hot(int index) {
+    const QRect rects[] = {{426, 18, 182, 27}, {426, 46, 182, 24},  {426, 71, 182, 23},
+                           {426, 95, 182, 24}, {426, 120, 182, 24}, {426, 145, 182, 23}};
+    return rects[index];
+}
+
+TEST_F(MainFrameTest, TheKeysMoveTheHighlightWithAFocusRectangleAndRunTheLitCommand) {
+    ASSERT_TRUE(StartMenu());
+    frame->activateWindow();
+    ASSERT_TRUE(WaitUntil([&] { return frame->hasFocus(); })) << "the window takes the keys";
+    struct Step {
+        Qt::Key key;
+        int hover;
+    };
+    // Each from where the last left the highlight; both ends wrap round.
+    const Step steps[] = {{Qt::Key_Down, 1},  {Qt::Key_Down, 2}, {Qt::Key_Up, 1},
+                          {Qt::Key_Up, 0},    {Qt::Key_Up, 5},   {Qt::Key_Down, 0},
+                          {Qt::Key_Right, 1}, {Qt::Key_Left, 0}, {Qt::Key_End, 5},
+                          {Qt::Key_Home, 0},  {Qt::Key_Down, 1}};
+    for (const Step& s : steps) {
+        SCOPED_TRACE(testing::Message()
+                     << QKeySequence(s.key).toString().toStdString() << " to " << s.hover);
+        QTest::keyClick(frame, s.key);
+        EXPECT_EQ(frame->m_nHover, s.hover);
+        // The lit column at once, and a dotted rectangle round the lit
+        // button: every other pixel of its edge inverted, nothing else.
+        const QImage shot = Screen(frame);
+        const std::vector<QPoint> dots = Differences(shot, s.hover);
+        // Within the column: Exit's hot rectangle reaches below it.
+        const QRect hot = Hot(s.hover).intersected(QRect(426, 18, 182, 148));
+        const int edge = 2 * (hot.width() + hot.height()) - 4;
+        EXPECT_NEAR(static_cast<int>(dots.size()), edge / 2, 2);
+        const QImage menu = Menu(s.hover);
+        for (const QPoint& p : dots) {
+            EXPECT_TRUE(hot.contains(p) && !hot.adjusted(1, 1, -1, -1).contains(p))
+                << p.x() << "," << p.y();
+            EXPECT_EQ(shot.pixel(p) & 0xFFFFFF, ~menu.pixel(p) & 0xFFFFFF);
+        }
+    }
+    EXPECT_EQ(CMainFrame::s_nPaintCount, 2) << "no repaint was needed";
+    EXPECT_TRUE(frame->commands.empty()) << "moving runs nothing";
+
+    // Return and Space run the lit command, as a click on it does.
+    QTest::keyClick(frame, Qt::Key_Return);
+    QTest::keyClick(frame, Qt::Key_Down);
+    QTest::keyClick(frame, Qt::Key_Space);
+    QTest::keyClick(frame, Qt::Key_Home);
+    QTest::keyClick(frame, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(frame->commands, (std::vector<std::string>{"Uninstall", "Run Demos", "Install"}));
+
+    // The mouse's highlight is what it always was: the column alone. (The
+    // pointer goes somewhere else first: one already at a place moves nowhere.)
+    Move(100, 300);
+    Move(500, 130);
+    EXPECT_EQ(frame->m_nHover, 4);
+    EXPECT_EQ(Screen(frame), Menu(4));
+    // Exit from the keyboard ends the program as its click does.
+    QTest::keyClick(frame, Qt::Key_End);
+    QTest::keyClick(frame, Qt::Key_Return);
+    EXPECT_FALSE(frame->IsWindowAlive());
+}
+
+TEST_F(MainFrameTest, KeysDoNothingBeforeTheMenuShows) {
+    ASSERT_TRUE(Start());
+    for (Qt::Key key : {Qt::Key_Down, Qt::Key_Return, Qt::Key_Space})
+        QTest::keyClick(frame, key);
+    EXPECT_EQ(frame->m_nHover, 0);
+    EXPECT_TRUE(frame->commands.empty());
+    EXPECT_EQ(Screen(frame), Picture("DIB_SPLASH256"));
+}
+
+// What assistive technology was told, by the names of the items it was
+// told have the focus.
+std::vector<std::string>& Announced() {
+    static std::vector<std::string> names;
+    return names;
+}
+
+TEST_F(MainFrameTest, ScreenReadersFindTheSixCommandsAndHearTheHighlightMove) {
+    ASSERT_TRUE(StartMenu());
+    Announced().clear();
+    platform::WatchAnnouncements([](QAccessibleInterface* item) {
+        Announced().push_back(item->text(QAccessible::Name).toStdString());
+    });
+    frame->activateWindow();
+    ASSERT_TRUE(WaitUntil([&] { return frame->hasFocus(); }));
+    // The window gets the keys afresh.
+    frame->clearFocus();
+    Announced().clear();
+    frame->setFocus(Qt::ActiveWindowFocusReason);
+
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(frame.data());
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->role(), QAccessible::Window);
+    EXPECT_EQ(window->text(QAccessible::Name), "Velmora Install");
+    const char* const names[] = {"Install",    "Uninstall",       "Run Demos",
+                                 "Explore CD", "Install DirectX", "Exit"};
+    ASSERT_EQ(window->childCount(), 6);
+    for (int i = 0; i < 6; ++i) {
+        QAccessibleInterface* item = window->child(i);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->text(QAccessible::Name), names[i]);
+        EXPECT_EQ(item->role(), QAccessible::Button);
+        EXPECT_EQ(item->parent(), window);
+        EXPECT_EQ(window->indexOfChild(item), i);
+        // On the screen where the picture shows the button.
+        const QRect hot = Hot(i).translated(frame->mapToGlobal(QPoint(kFrame, kFrame)));
+        EXPECT_EQ(item->rect(), hot);
+        EXPECT_EQ(window->childAt(hot.center().x(), hot.center().y()), item);
+        ASSERT_NE(item->actionInterface(), nullptr);
+        EXPECT_EQ(item->actionInterface()->actionNames(),
+                  QStringList{QAccessibleActionInterface::pressAction()});
+    }
+    EXPECT_EQ(Announced(), std::vector<std::string>{"Install"})
+        << "named as the window got the keys";
+
+    QTest::keyClick(frame, Qt::Key_Down);
+    QTest::keyClick(frame, Qt::Key_Down);
+    QTest::keyClick(frame, Qt::Key_Up);
+    QTest::keyClick(frame, Qt::Key_End);
+    EXPECT_EQ(Announced(),
+              (std::vector<std::string>{"Install", "Uninstall", "Run Demos", "Uninstall", "Exit"}));
+    EXPECT_TRUE(window->child(5)->state().focused);
+    EXPECT_FALSE(window->child(1)->state().focused);
+    EXPECT_EQ(window->focusChild(), window->child(5));
+
+    // Pressing an item runs its command, as a click does.
+    window->child(3)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_TRUE(WaitUntil([&] { return !frame->commands.empty(); }));
+    EXPECT_EQ(frame->commands, std::vector<std::string>{"Explore CD"});
+    platform::WatchAnnouncements({});
 }
 
 } // namespace

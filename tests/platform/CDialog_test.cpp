@@ -4,9 +4,12 @@
 #include "platform/ui/CDialog.h"
 #include "platform/ui/DialogControls.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/MessageBoxWindow.h"
+#include "platform/ui/WrappedText.h"
 
 #include "tests/support/DialogScriptTest.h"
 #include "tests/support/ModalDriver.h"
+#include "tests/support/WaitUntil.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -16,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -263,6 +267,115 @@ TEST_F(DialogTest, MessageBoxesShowTextCaptionAndTheIconOfTheirFlags) {
         EXPECT_TRUE(seen.seen);
         EXPECT_EQ(seen.text, "Line one\n\nLine two");
         EXPECT_EQ(seen.icon, c.icon);
+    }
+}
+
+TEST_F(DialogTest, AMessageBoxFitsTheWorkAreaAndShowsEveryCharacterOfALongName) {
+    const std::string name = "C:\\Velmora\\src\\" + std::string(200, 'n');
+    struct Case {
+        std::string text;
+        int lines; // 0: as many as it takes
+    } cases[] = {{"Line one\n\nLine two", 3},
+                 {"These files stay:\n\n" + name + "\n\nEverything else was removed.", 0},
+                 {"A name in a sentence: " + name + " stays.", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        ModalDriver driver;
+        driver.Expect("Message")
+            .Do([&](QWidget* w) {
+                const QRect work = w->screen()->availableGeometry();
+                EXPECT_TRUE(work.contains(w->frameGeometry()))
+                    << "box " << w->frameGeometry().width() << " wide, work area " << work.width();
+                auto* view = static_cast<platform::MessageBoxWindow*>(w)->TextView();
+                ASSERT_NE(view, nullptr);
+                ASSERT_TRUE(view->isVisible());
+                EXPECT_TRUE(w->rect().contains(view->geometry()));
+                // Every line fits the view, the view is high enough for all
+                // of them, and together they hold every character but the
+                // blanks where a line broke.
+                const QStringList lines = view->Lines();
+                for (const QString& line : lines)
+                    EXPECT_LE(view->fontMetrics().horizontalAdvance(line), view->width())
+                        << line.toStdString();
+                EXPECT_GE(view->height(), lines.size() * view->fontMetrics().lineSpacing());
+                QString all = QString::fromStdString(c.text);
+                EXPECT_EQ(lines.join(QString()).remove(' '), all.remove('\n').remove(' '));
+                if (c.lines)
+                    EXPECT_EQ(lines.size(), c.lines);
+                else
+                    EXPECT_GT(lines.size(), 1);
+            })
+            .Press("OK");
+        win::MessageBox(nullptr, c.text, "Message", win::MB_OK | win::MB_ICONINFORMATION);
+        EXPECT_TRUE(driver.Done());
+    }
+}
+
+TEST(BreakLines, WordsMoveToTheNextLineAndOnlyAWordTooLongForAnyLineBreaks) {
+    QFont font("DejaVu Sans");
+    font.setPixelSize(10);
+    const QFontMetrics m(font);
+    const int width = m.horizontalAdvance("abcdefghij");
+    // A word that fits a line of its own goes to the next line whole.
+    EXPECT_EQ(platform::BreakLines("abcd efghijk", m, width), (QStringList{"abcd", "efghijk"}));
+    // One that fits no line goes on where the line stands and fills it.
+    const QStringList broken = platform::BreakLines("ab " + QString(25, 'x'), m, width);
+    ASSERT_GE(broken.size(), 3);
+    EXPECT_TRUE(broken[0].startsWith("ab x")) << broken[0].toStdString();
+    EXPECT_EQ(broken.join(QString()), "ab " + QString(25, 'x'));
+    // Line breaks of the text stay, empty lines included.
+    EXPECT_EQ(platform::BreakLines("a\n\nb", m, width), (QStringList{"a", "", "b"}));
+}
+
+// The left edge of a button's outer ring: the default border when it is
+// drawn, the dialog's background when it is not.
+QColor RingColour(QWidget* button) {
+    const QImage image = button->grab().toImage();
+    return image.pixelColor(0, image.height() / 2);
+}
+
+TEST_F(DialogTest, TheDefaultButtonKeepsItsBorderWhileTheFocusIsOnAControlThatIsNoButton) {
+    TestDialog dlg;
+    ModalDriver driver;
+    QString selectedOnOpen;
+    struct Seen {
+        const char* focus;
+        bool okBorder;
+        bool cancelBorder;
+    };
+    std::vector<Seen> seen;
+    driver.Expect("Test Dialog")
+        .Do([&](QWidget* w) {
+            w->activateWindow();
+            ASSERT_TRUE(WaitUntil([&] { return QApplication::activeWindow() == w; }));
+            auto* edit = qobject_cast<QLineEdit*>(platform::FindControl(w, 101));
+            // The edit takes the focus on opening with its text selected, so
+            // typing replaces it.
+            EXPECT_EQ(QApplication::focusWidget(), edit);
+            selectedOnOpen = edit->selectedText();
+            QWidget* ok = platform::FindControl(w, win::IDOK);
+            QWidget* cancel = platform::FindControl(w, win::IDCANCEL);
+            const QColor border = ok->palette().color(QPalette::Shadow);
+            for (auto [name, id] : {std::pair{"edit", 101},
+                                    {"check box", 102},
+                                    {"Cancel", 2},
+                                    {"edit again", 101},
+                                    {"OK", 1}}) {
+                platform::FindControl(w, id)->setFocus(Qt::TabFocusReason);
+                seen.push_back({name, RingColour(ok) == border, RingColour(cancel) == border});
+            }
+        })
+        .Press(win::IDCANCEL);
+    dlg.DoModal();
+    EXPECT_EQ(selectedOnOpen, "start");
+    ASSERT_EQ(seen.size(), 5u);
+    // As on Windows: a push button with the focus is the default one for as
+    // long as it has it; any other control leaves the dialog's own default.
+    const bool expected[][2] = {
+        {true, false}, {true, false}, {false, true}, {true, false}, {true, false}};
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        EXPECT_EQ(seen[i].okBorder, expected[i][0]) << "focus on " << seen[i].focus;
+        EXPECT_EQ(seen[i].cancelBorder, expected[i][1]) << "focus on " << seen[i].focus;
     }
 }
 

@@ -8,6 +8,8 @@
 
 #include "WizardFixture.h"
 
+#include <QApplication>
+#include <QScreen>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -345,6 +347,76 @@ TEST_F(FindDirectory, KeysOpenAndCloseThroughTheSameCheck) {
     });
     EXPECT_EQ(opened, (std::vector<std::string>{".config", "A", "b", "c"}));
     EXPECT_TRUE(closed);
+}
+
+// The left edge of a button's outer ring: the default border when it is
+// drawn, the dialog's background when it is not.
+bool HasDefaultBorder(QWidget* button) {
+    const QImage image = button->grab().toImage();
+    return image.pixelColor(0, image.height() / 2) == button->palette().color(QPalette::Shadow);
+}
+
+TEST_F(FindDirectory, OkKeepsTheDefaultBorderWhileTheTreeHasTheFocus) {
+    CFindDirectory dlg;
+    bool okFocusedFirst = false, borderWithTree = false, treeFocused = false;
+    ModalDriver driver;
+    driver.Expect("Find Directory")
+        .Do([&](QWidget* w) {
+            w->activateWindow();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == w; }));
+            QWidget* ok = platform::FindControl(w, win::IDOK);
+            okFocusedFirst = ok->hasFocus();
+            // A click on the first drive, as a person picks it.
+            auto* tree = qobject_cast<QTreeWidget*>(platform::FindControl(w, 1006));
+            const QRect item = tree->visualItemRect(tree->topLevelItem(0));
+            QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, item.center());
+            treeFocused = tree->hasFocus();
+            borderWithTree = HasDefaultBorder(ok);
+        })
+        .Press(win::IDCANCEL);
+    dlg.DoModal();
+    EXPECT_TRUE(okFocusedFirst);
+    EXPECT_TRUE(treeFocused);
+    EXPECT_TRUE(borderWithTree);
+}
+
+TEST_F(FindDirectory, OpensCentredOnChooseDirectory) {
+    // The choosers' owner: a window like the main one, without a frame,
+    // off the screen's centre.
+    QWidget owner(nullptr, Qt::FramelessWindowHint);
+    owner.setGeometry(40, 30, 640, 480);
+    owner.show();
+    owner.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &owner; }));
+    CChooseDirectory dlg(&owner);
+    dlg.m_strDirectory = "C:\\Velmora";
+    QRect choose, moved, find, work;
+    ModalDriver driver;
+    driver.Expect("Choose Directory")
+        .Do([&](QWidget* w) {
+            choose = w->frameGeometry();
+            // Moved aside by the user: Find Directory follows it.
+            w->move(w->pos() + QPoint(60, 90));
+            moved = w->frameGeometry();
+        })
+        .Press("Browse...");
+    driver.Expect("Find Directory")
+        .Do([&](QWidget* w) {
+            find = w->frameGeometry();
+            work = w->screen()->availableGeometry();
+        })
+        .Press(win::IDCANCEL);
+    driver.Expect("Choose Directory").Press(win::IDCANCEL);
+    dlg.DoModal();
+    EXPECT_TRUE(driver.Done()) << driver.Pending();
+    // Within a frame's width: the first framed window over a frameless one
+    // cannot know its frame before it shows.
+    const QPoint ownerCentre = owner.frameGeometry().center();
+    EXPECT_LE((choose.center() - ownerCentre).manhattanLength(), 6)
+        << choose.center().x() << "," << choose.center().y();
+    EXPECT_LE((find.center() - moved.center()).manhattanLength(), 6)
+        << find.center().x() << "," << find.center().y();
+    EXPECT_TRUE(work.contains(find));
 }
 
 } // namespace

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QMessageBox>
+
+namespace platform {
+
+class WrappedText;
+
+// The message box's window: a QMessageBox with the OK button whose text
+// breaks where it must, so that the box is never wider than three quarters
+// of its screen's work area and every character of a long name without
+// blanks shows.
+// Its text() is the text as given.
+class MessageBoxWindow : public QMessageBox {
+public:
+    MessageBoxWindow(Icon icon, const QString& caption, const QString& text, QWidget* owner);
+
+    // The widget that shows the text (null if the box could not take it).
+    WrappedText* TextView() const { return m_text; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    // The widest the whole box may be, its frame included.
+    int AvailableWidth() const;
+
+    WrappedText* m_text = nullptr;
+};
+
+} // namespace platform
