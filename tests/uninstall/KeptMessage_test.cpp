@@ -25,7 +25,9 @@ TEST(KeptMessage, TheUsersFoldersAreListedAsFoldersAndNumbersGoByValue) {
         ASSERT_TRUE(record.Open());
         ASSERT_TRUE(CopyInstallation("D:", "C:\\Velmora", {}, record))
             << win::FormatMessage(win::GetLastError());
-        ASSERT_TRUE(EnsureShortcutFolder("C:\\Windows\\Start Menu\\Programs\\Velmora", record));
+        platform::Directory folder;
+        ASSERT_TRUE(
+            OpenShortcutFolder("C:\\Windows\\Start Menu\\Programs\\Velmora", record, folder));
         ASSERT_TRUE(record.Sync());
     }
     app.WriteProfileString("Locations", "Install", "C:\\Velmora");
