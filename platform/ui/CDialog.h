@@ -95,7 +95,10 @@ protected:
     // Gives the focus to the first enabled, visible tab stop of the window;
     // an edit given the focus so has its text selected.
     void FocusFirstTabStop();
-    // Selects the whole text of `control` when it is an edit.
+
+public:
+    // Selects the whole text of `control` when it is an edit (the wizard's
+    // pages use it too).
     static void SelectEditText(QWidget* control);
 
 private:
