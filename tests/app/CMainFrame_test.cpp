@@ -142,7 +142,14 @@ protected:
         frame->OnTimer(1);
         return WaitUntil([&] { return CMainFrame::s_nPaintCount >= 2; });
     }
-    void Move(int x, int y) { QTest::mouseMove(frame, At(x, y)); }
+    // A move to where the pointer already is (left there by an earlier test
+    // in the same process) sends no event: the pointer first steps off the
+    // window, where the frame sees no move.
+    void Move(int x, int y) {
+        if (QCursor::pos() == frame->mapToGlobal(At(x, y)))
+            QCursor::setPos(frame->mapToGlobal(QPoint(-50, -50)));
+        QTest::mouseMove(frame, At(x, y));
+    }
     void Click(int x, int y) { QTest::mouseClick(frame, Qt::LeftButton, {}, At(x, y)); }
 
     TempMachine machine;
@@ -150,13 +157,16 @@ protected:
 };
 
 TEST_F(MainFrameTest, SplashFirstThenTheMenuWithInstallLitAfterTwoSeconds) {
+    // Started before the window: the splash's timer starts inside Start(),
+    // so however long Start() and the first comparison take, the menu can
+    // come no sooner than the timer allows after this.
+    QElapsedTimer clock;
+    clock.start();
     ASSERT_TRUE(Start());
     EXPECT_EQ(Screen(frame), Picture("DIB_SPLASH256"));
     EXPECT_EQ(CMainFrame::s_nPaintCount, 1);
     EXPECT_FALSE(frame->m_bLoaded);
 
-    QElapsedTimer clock;
-    clock.start();
     EXPECT_TRUE(WaitUntil([&] { return frame->m_bLoaded; }));
     EXPECT_GE(clock.elapsed(), 1500);
     EXPECT_TRUE(WaitUntil([&] { return CMainFrame::s_nPaintCount == 2; }))
