@@ -497,19 +497,6 @@ bool Directory::OpenOrMakeSubdirectory(std::string_view name, const MakeHook& ab
     }
 }
 
-int Directory::OpenFile(std::string_view name, struct stat& st) const {
-    struct stat entry {};
-    auto real = Find(name, entry);
-    if (!real) {
-        win::Fail(win::ERROR_FILE_NOT_FOUND);
-        return -1;
-    }
-    DirectoryEntry found{*real, KindOf(entry.st_mode), S_ISLNK(entry.st_mode)};
-    if (found.link)
-        found.kind = EntryKind::File; // what it leads to decides, where it may be followed
-    return OpenFile(found, st);
-}
-
 std::uint64_t Directory::FileSize(const DirectoryEntry& entry) const {
     if (entry.kind != EntryKind::File)
         return 0;

@@ -77,9 +77,6 @@ public:
     const std::string& Path() const { return m_path; }
     // "%s\%s" of this directory's path and a name.
     std::string ChildPath(std::string_view name) const;
-    // The file system it lives on, and whether it was opened confined.
-    dev_t Device() const { return m_device; }
-    Below Mode() const { return m_below; }
 
     // Every entry but "." and "..", in the file system's own order, dot-names
     // included (they are somebody's files too). False, with the last error
@@ -92,11 +89,9 @@ public:
     bool OpenOrMakeSubdirectory(std::string_view name, const MakeHook& aboutToMake,
                                 Directory& child, bool& made);
 
-    // Opens the regular file `name` for reading, with its description in
-    // `st`, never waiting on what is not a regular file: a descriptor, or -1
-    // with the last error set.
-    int OpenFile(std::string_view name, struct stat& st) const;
-    // The same for an entry as List gave it, by its exact name.
+    // Opens the regular file `entry` (as List gave it, by its exact name) for
+    // reading, with its description in `st`, never waiting on what is not a
+    // regular file: a descriptor, or -1 with the last error set.
     int OpenFile(const DirectoryEntry& entry, struct stat& st) const;
     // The size of a file entry as List gave it; 0 for what is not a
     // regular file or cannot be read.
