@@ -327,3 +327,28 @@ TEST(CopyNamesTest, ALinkLeadsNowhereAPathCouldNotGo) {
 }
 
 } // namespace
+
+namespace {
+
+// A folder recorded before it is made, whose making then fails (here a
+// read-only disk), is taken out of the record again: the record never
+// names as made a folder the installation did not make.
+TEST(RecordedMakingTest, AFolderWhoseMakingFailedIsTakenBack) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting needs root";
+    TempMachine machine;
+    const fs::path disk = machine.MapDrive('F', "fixed", "read-only");
+    ASSERT_EQ(::mount("tmpfs", disk.c_str(), "tmpfs", MS_RDONLY, "size=64k"), 0)
+        << std::strerror(errno);
+    struct Unmount {
+        fs::path dir;
+        ~Unmount() { ::umount2(dir.c_str(), MNT_DETACH); }
+    } unmount{disk};
+    InstallJournal journal;
+    EXPECT_FALSE(CopyInstallation("D:", "F:\\Velmora", {}, journal));
+    EXPECT_EQ(win::GetLastError(), win::ERROR_WRITE_PROTECT)
+        << win::FormatMessage(win::GetLastError());
+    EXPECT_TRUE(journal.Record().directories.empty());
+}
+
+} // namespace
