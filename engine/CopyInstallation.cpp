@@ -7,6 +7,7 @@
 #include "platform/files/LongWork.h"
 #include "platform/files/WindowsPath.h"
 
+#include <algorithm>
 #include <memory>
 #include <unordered_set>
 
@@ -15,6 +16,12 @@ using platform::DirectoryEntry;
 using platform::EntryKind;
 
 namespace {
+
+// The length of a child's Windows path, without making it.
+std::size_t ChildPathLength(const Directory& directory, std::string_view name) {
+    const std::string& path = directory.Path();
+    return path.size() + (path.empty() || path.back() != '\\' ? 1 : 0) + name.size();
+}
 
 void Show(const CopyProgress& progress, const std::string& status) {
     if (progress.showStatus)
@@ -89,27 +96,39 @@ public:
         if (!source->List(entries))
             return false; // a partial copy is no copy
         // The names given to files still being copied: a second name of the
-        // same letters in another case waits for them, so it finds the file
-        // there as a single thread would.
+        // same letters in another case, file or folder, waits for them, so
+        // it finds the file there as a single thread would.
         std::unordered_set<std::string> pending;
+        auto waitIfPending = [&](const std::string& name) {
+            if (pending.insert(platform::FoldCase(name)).second)
+                return true;
+            if (!m_workers.Drain())
+                return false;
+            pending.clear();
+            pending.insert(platform::FoldCase(name));
+            return true;
+        };
         for (DirectoryEntry& entry : entries) {
             const std::string& name = entry.name;
             if (IsSkippedByWalks(name))
                 continue;
-            std::string to = target->ChildPath(name);
             // Only what a Windows path can name is copied, as a path would be refused.
-            DWORD refusal =
-                source->ChildPath(name).size() > kMaxPath - 1 || to.size() > kMaxPath - 1
-                    ? DWORD{win::ERROR_FILENAME_EXCED_RANGE}
-                    : platform::EntryNameError(name);
+            DWORD refusal = std::max(ChildPathLength(*source, name),
+                                     ChildPathLength(*target, name)) > kMaxPath - 1
+                                ? DWORD{win::ERROR_FILENAME_EXCED_RANGE}
+                                : platform::EntryNameError(name);
             if (refusal != win::ERROR_SUCCESS)
                 return win::Fail(refusal);
+            if (!waitIfPending(name))
+                return false;
             if (entry.kind == EntryKind::Directory) {
-                // Made only once every file before it is in place, so a
-                // failure leaves nothing made after it.
-                if (!m_workers.Drain())
+                // Made while the files before it are still being copied, so
+                // the workers never run dry at a folder's edge. A failure
+                // already known stops the walk here; one found later may
+                // leave a few folders made after the failing file, each
+                // recorded before it was made.
+                if (m_workers.Failed())
                     return false;
-                pending.clear();
                 auto targetChild = std::make_shared<Directory>();
                 if (!MakeRecordedSubdirectory(*target, name, m_journal, *targetChild))
                     return false;
@@ -123,15 +142,12 @@ public:
                     return false;
                 continue;
             }
-            if (!pending.insert(platform::FoldCase(name)).second) {
-                if (!m_workers.Drain())
-                    return false;
-                pending.clear();
-                pending.insert(platform::FoldCase(name));
-            }
             Directory::CopyTarget prepared = target->PrepareCopyIn(name);
+            // Recorded as the file system will hold it: an existing file
+            // keeps its own spelling.
+            std::string recorded = target->ChildPath(prepared.name);
             if (!m_workers.Copy(source, target, std::move(entry), std::move(prepared),
-                                std::move(to)))
+                                std::move(recorded)))
                 return false;
         }
         m_workers.Then([this] { Step(m_progress); });

@@ -145,7 +145,7 @@ bool CopyWorkers::Copy(std::shared_ptr<const Directory> source,
         Flush();
     ShowReady();
     platform::KeepResponsive();
-    return m_failedAtSeen.load(std::memory_order_acquire) == kNone;
+    return !Failed();
 }
 
 void CopyWorkers::Flush() {
@@ -176,7 +176,7 @@ bool CopyWorkers::Drain() {
     Flush();
     WaitWhile([this] { return m_finished < m_queued && m_failedAt == kNone; });
     ShowReady();
-    return m_failedAtSeen.load(std::memory_order_acquire) == kNone;
+    return !Failed();
 }
 
 void CopyWorkers::FailHere() {

@@ -49,6 +49,8 @@ public:
     // Waits until every file handed in so far is copied: what the walk does
     // next then comes after them. False when one failed.
     bool Drain();
+    // Whether a file handed in has failed already (the walk then stops).
+    bool Failed() const { return m_failedAtSeen.load(std::memory_order_acquire) != kNone; }
     // The walk itself failed here, after the files handed in so far, with
     // the thread's last error.
     void FailHere();

@@ -123,7 +123,19 @@ int OpenUnnamed(int dirFd, dev_t device, mode_t mode) {
     return fd;
 }
 
+// Whether linkat may name an open file directly (it takes a capability
+// most users lack); until refused once, tried first, as it skips the
+// look-up of the file's entry under /proc.
+std::atomic<bool> g_linkByDescriptor{true};
+
 int LinkUnnamed(int fd, int dirFd, const std::string& name) {
+    if (g_linkByDescriptor.load(std::memory_order_relaxed)) {
+        if (::linkat(fd, "", dirFd, name.c_str(), AT_EMPTY_PATH) == 0)
+            return 0;
+        if (errno != ENOENT && errno != EPERM && errno != EINVAL)
+            return errno;
+        g_linkByDescriptor.store(false, std::memory_order_relaxed);
+    }
     char self[32];
     std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
     return ::linkat(AT_FDCWD, self, dirFd, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
