@@ -140,24 +140,29 @@ void UseClassicLook() {
                 QApplication::setPalette(style->standardPalette());
             }
             // Message boxes and other stock windows speak in the dialog font too.
-            QApplication::setFont(DialogMetrics("MS Sans Serif", 8).Font());
+            QApplication::setFont(DialogMetrics::FontFor("MS Sans Serif", 8));
         }
     });
 }
 
-DialogMetrics::DialogMetrics(std::string_view fontName, int pointSize) {
-    m_font = QFont(FromNarrow(fontName));
+QFont DialogMetrics::FontFor(std::string_view fontName, int pointSize) {
+    QFont font(FromNarrow(fontName));
     // Point sizes are taken at 96 dots per inch whatever the screen says, so
     // a dialog has the same pixel size everywhere (8 points are 11 pixels).
     int pixels = MulDiv(pointSize, 96, 72);
     if (fontName == "MS Sans Serif") {
         // The stand-in face runs wider than the old bitmap face: one pixel
         // smaller, the templates' texts fit the boxes they were drawn for.
-        m_font.setFamilies({"MS Sans Serif", "Liberation Sans", "Arial", "DejaVu Sans"});
+        font.setFamilies({"MS Sans Serif", "Liberation Sans", "Arial", "DejaVu Sans"});
         pixels = MulDiv(pointSize, 96 * 15, 72 * 16);
     }
-    m_font.setPixelSize(std::max(1, pixels));
-    m_font.setStyleStrategy(QFont::PreferAntialias);
+    font.setPixelSize(std::max(1, pixels));
+    font.setStyleStrategy(QFont::PreferAntialias);
+    return font;
+}
+
+DialogMetrics::DialogMetrics(std::string_view fontName, int pointSize)
+    : m_font(FontFor(fontName, pointSize)) {
     const QFontMetrics fm(m_font);
     const QString alphabet = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
     const int width = fm.horizontalAdvance(alphabet);

@@ -29,6 +29,9 @@ class DialogMetrics {
 public:
     DialogMetrics(std::string_view fontName, int pointSize);
     explicit DialogMetrics(const DialogTemplate& t) : DialogMetrics(t.fontName, t.pointSize) {}
+    // The font alone, unmeasured: measuring loads the font database, which
+    // a window that draws no text should not wait for.
+    static QFont FontFor(std::string_view fontName, int pointSize);
 
     const QFont& Font() const { return m_font; }
     int BaseX() const { return m_baseX; }

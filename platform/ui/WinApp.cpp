@@ -5,6 +5,7 @@
 #include "platform/base/LastError.h"
 #include "platform/formats/Resources.h"
 #include "platform/registry/Registry.h"
+#include "platform/ui/IconImages.h"
 #include "platform/ui/WaitCursor.h"
 
 #include <QApplication>
@@ -104,12 +105,19 @@ win::HICON CWinApp::LoadIcon(UINT id) const {
     const auto bytes = platform::FindResource("ICON", platform::ResourceName::FromId(id));
     if (!bytes)
         return nullptr;
+    auto icon = std::make_unique<QIcon>();
+    if (const auto images = platform::ReadIconImages(*bytes)) {
+        for (const QImage& image : *images)
+            icon->addPixmap(QPixmap::fromImage(image));
+        if (icon->isNull())
+            return nullptr;
+        return icons.emplace(id, std::move(icon)).first->second.get();
+    }
     QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes->data()),
                                               static_cast<qsizetype>(bytes->size()));
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, "ico");
-    auto icon = std::make_unique<QIcon>();
     for (QImage image = reader.read(); !image.isNull(); image = reader.read()) {
         icon->addPixmap(QPixmap::fromImage(image));
         if (!reader.jumpToNextImage())
