@@ -41,10 +41,8 @@ void CopyWorkers::OverrideThreads(std::optional<int> threads) {
     g_threadsOverride.store(threads.value_or(-1), std::memory_order_relaxed);
 }
 
-CopyWorkers::CopyWorkers(int threads, InstallJournal& journal) : m_journal(journal) {
-    for (int i = 0; i < threads; ++i)
-        m_threads.emplace_back([this](std::stop_token stop) { Work(stop); });
-}
+CopyWorkers::CopyWorkers(int threads, InstallJournal& journal)
+    : m_journal(journal), m_threadCount(threads) {}
 
 CopyWorkers::~CopyWorkers() {
     {
@@ -141,7 +139,7 @@ bool CopyWorkers::Copy(std::shared_ptr<const Directory> source,
     m_gathering.files.push_back({std::move(entry), std::move(prepared), std::move(recorded)});
     ++m_handedIn;
     // Alone, each file is copied as it comes.
-    if (m_threads.empty() || m_gathering.files.size() >= kBatch)
+    if (m_threadCount == 0 || m_gathering.files.size() >= kBatch)
         Flush();
     ShowReady();
     platform::KeepResponsive();
@@ -153,10 +151,13 @@ void CopyWorkers::Flush() {
         return;
     Task task = std::move(m_gathering);
     m_gathering = Task{};
-    if (m_threads.empty()) {
+    if (m_threadCount == 0) {
         Run(task);
         return;
     }
+    // Started with the first files, so a tree without any costs no threads.
+    while (static_cast<int>(m_threads.size()) < m_threadCount)
+        m_threads.emplace_back([this](std::stop_token stop) { Work(stop); });
     std::unique_lock lock(m_mutex);
     m_queue.push_back(std::move(task));
     m_queued = m_handedIn;

@@ -105,5 +105,6 @@ private:
     std::atomic<std::uint64_t> m_failedAtSeen{kNone}; // read without the lock between files
     DWORD m_failure = 0;
     bool m_walkerWaits = false;
+    const int m_threadCount;
     std::vector<std::jthread> m_threads; // last: stopped before anything they use goes
 };
