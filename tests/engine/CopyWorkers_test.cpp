@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <sys/resource.h>
 #include <vector>
@@ -211,6 +212,45 @@ TEST_F(CopyWorkersTest, ARecordThatCannotBeWrittenStopsEveryWorker) {
     EXPECT_LT(inPlace, 100u);
     EXPECT_EQ(journal.Record().files.size(), inPlace) << "a file took its name unrecorded";
     EXPECT_FALSE(fs::exists(machine.DriveC() / "Velmora" / "src" / "Demo0"));
+}
+
+// A folder whose name differs only in case from a file of the same folder
+// still being copied waits for it, so the copy ends as one thread's would:
+// the same outcome, the same error, the same names on the disk, whichever
+// of the two the file system lists first.
+TEST_F(CopyWorkersTest, AFolderNamedLikeAFileStillBeingCopiedEndsAsOneThreadsCopyWould) {
+    const std::pair<const char*, const char*> pairs[] = {
+        {"Notes", "NOTES"}, {"read.me", "READ.ME"}, {"a", "A"}, {"Setup.exe", "setup.EXE"}};
+    for (const auto& [file, folder] : pairs) {
+        SCOPED_TRACE(std::string(file) + " and " + folder);
+        const fs::path demo = cd / "bin" / "Demo9";
+        fs::remove_all(demo);
+        // Enough files beside them that the workers are busy when the walk meets the folder.
+        for (int f = 0; f < 40; ++f)
+            WriteFile(demo / ("f" + std::to_string(f) + ".dat"), 16);
+        WriteFile(demo / file, 5, 'f');
+        WriteFile(demo / folder / "inside.txt", 3, 'i');
+
+        struct Outcome {
+            bool copied;
+            DWORD error;
+            std::map<std::string, std::string> layout;
+        };
+        auto copy = [&](int threads) {
+            CopyWorkers::OverrideThreads(threads);
+            fs::remove_all(machine.DriveC() / "Velmora");
+            InstallJournal journal;
+            win::SetLastError(0);
+            const bool copied = CopyInstallation("E:", "C:\\Velmora", {}, journal);
+            return Outcome{copied, copied ? DWORD{0} : win::GetLastError(),
+                           Layout(machine.DriveC() / "Velmora" / "bin" / "Demo9")};
+        };
+        const Outcome alone = copy(0), shared = copy(2);
+        EXPECT_EQ(shared.copied, alone.copied);
+        EXPECT_EQ(shared.error, alone.error) << win::FormatMessage(shared.error);
+        EXPECT_EQ(shared.layout, alone.layout);
+        fs::remove_all(demo);
+    }
 }
 
 } // namespace
