@@ -44,7 +44,6 @@ public:
     BOOL WriteProfileString(std::string_view section, std::string_view entry,
                             std::string_view value);
 
-    const std::string& AppName() const { return m_strAppName; }
     const std::string& ProfileName() const { return m_strProfileName; }
     const std::string& RegistryKey() const { return m_strRegistryKey; }
 
