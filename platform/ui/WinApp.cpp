@@ -5,7 +5,6 @@
 #include "platform/base/LastError.h"
 #include "platform/formats/Resources.h"
 #include "platform/registry/Registry.h"
-#include "platform/ui/WaitCursor.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -118,13 +117,6 @@ win::HICON CWinApp::LoadIcon(UINT id) const {
     if (icon->isNull())
         return nullptr;
     return icons.emplace(id, std::move(icon)).first->second.get();
-}
-
-void CWinApp::BeginWaitCursor() {
-    ::BeginWaitCursor();
-}
-void CWinApp::EndWaitCursor() {
-    ::EndWaitCursor();
 }
 
 int AfxWinMain(int argc, char** argv) {

@@ -28,9 +28,6 @@ public:
     win::HICON LoadIcon(UINT id) const;
     // One of the system's cursors (IDC_ARROW, IDC_WAIT).
     win::HCURSOR LoadStandardCursor(int idc) const { return idc; }
-    // The hourglass over the whole application until EndWaitCursor.
-    void BeginWaitCursor();
-    void EndWaitCursor();
 
     void SetRegistryKey(std::string_view key);
 
