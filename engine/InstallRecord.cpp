@@ -184,6 +184,11 @@ void InstallRecord::RemoveMade(const std::string& path) {
     Reindex();
 }
 
+bool InstallRecord::Empty() const {
+    return installDirs.empty() && shortcutFolders.empty() && directories.empty() && files.empty() &&
+           shortcuts.empty();
+}
+
 bool InstallRecord::NamesInstallDir(const std::string& path) const {
     return std::any_of(installDirs.begin(), installDirs.end(),
                        [&](const std::string& d) { return SamePath(d, path); });

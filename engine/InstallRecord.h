@@ -52,6 +52,7 @@ struct InstallRecord {
     // A directory (or Start Menu folder) recorded before it was made, whose
     // making then failed: it is not the installation's.
     void RemoveMade(const std::string& path);
+    bool Empty() const;
     bool NamesInstallDir(const std::string& path) const;
     const Folder* FindFolder(const std::string& path) const;
 
