@@ -1,6 +1,6 @@
 #include "BmpSamples.h"
 
-#include "tests/support/bmp/BmpBytes.h"
+#include "tools/bmp/BmpBytes.h"
 
 #include <algorithm>
 #include <random>

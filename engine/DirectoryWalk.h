@@ -5,12 +5,14 @@
 #include <functional>
 #include <string>
 
-// The one rule by which every size count, file count, copy, shortcut walk and
-// removal lists a directory: every name beginning with a dot skipped,
-// entries in the file system's own order, depth first, and whatever is not
-// a directory counted as a file. A link is taken for what it leads to only
-// where links are followed and a path could follow it (never out of its
-// drive); anywhere else it is a file of no size that cannot be read.
+// The walk by which the size count, the file counts and the shortcuts list a
+// tree: every name beginning with a dot skipped, entries in the file
+// system's own order, depth first, and whatever is not a directory counted
+// as a file. A link is taken for what it leads to only where links are
+// followed and a path could follow it (never out of its drive); anywhere
+// else it is a file of no size that cannot be read. The copy skips the same
+// names but walks the tree itself, and fails where this walk would take a
+// folder for empty; the removal goes by the record, not by a walk.
 
 // Whether the walk passes over an entry of this name.
 bool IsSkippedByWalks(const std::string& name);

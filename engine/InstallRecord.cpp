@@ -16,6 +16,10 @@ namespace {
 
 // The snapshot the program wrote before it kept a journal; still read, so
 // an installation made by that version can be uninstalled.
+// FIXME: Needed only on a machine whose last Install or Uninstall ran before
+// the journal, as each of ours leaves a journal or no record at all. It goes,
+// with ParseSnapshot and the snapshot lines of Apply, once no such machine
+// is to be served.
 constexpr const char* kSnapshotHeader = "VELMORA-INSTALL-RECORD 1";
 
 // Fields are separated by tabs: Windows refuses control characters in names,

@@ -8,8 +8,11 @@
 // lit, and the picture of the wizard's Direct3D page (bitmaps/direct3d.bmp).
 // The main picture and the six columns share one colour table, so a column
 // drawn over the main picture matches it pixel for pixel outside the lit
-// button. The output depends only on this file and the installed fonts
-// (Liberation, DejaVu); the drawing uses no clock and a fixed random seed.
+// button. The output depends only on this file, the BMP writer it shares
+// with the tests and the installed fonts (Liberation, DejaVu); the drawing
+// uses no clock and a fixed random seed.
+#include "tools/bmp/BmpBytes.h"
+
 #include <QFont>
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -384,6 +387,7 @@ QImage DrawDirect3DPanel() {
 
 // ------------------------------------------------------ colour reduction
 
+// Not image/'s octree palette: one weighted 256-colour table serves seven pictures at once.
 using Rgb = std::array<int, 3>;
 
 std::uint32_t Key(QRgb c) {
@@ -547,51 +551,26 @@ void Quantize(const QImage& image, const QRect& area, Mapper& mapper,
 
 // ------------------------------------------------------------- writing
 
-void Put16(std::vector<std::uint8_t>& out, unsigned v) {
-    out.push_back(v & 255);
-    out.push_back((v >> 8) & 255);
-}
-void Put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    Put16(out, v & 0xFFFF);
-    Put16(out, v >> 16);
-}
-
-// An uncompressed 8-bit BMP, bottom row first, with a full colour table.
+// An uncompressed 8-bit BMP of the area at (x0, y0) of the index buffer,
+// bottom row first, with a full colour table.
 std::vector<std::uint8_t> Bmp8(int width, int height, const std::vector<std::uint8_t>& indices,
                                int stride, int x0, int y0, const std::vector<Rgb>& palette) {
-    const int rowBytes = (width + 3) & ~3;
-    const std::uint32_t offBits = 14 + 40 + 4 * 256;
-    const std::uint32_t imageBytes = static_cast<std::uint32_t>(rowBytes) * height;
-    std::vector<std::uint8_t> out;
-    out.push_back('B');
-    out.push_back('M');
-    Put32(out, offBits + imageBytes);
-    Put32(out, 0);
-    Put32(out, offBits);
-    Put32(out, 40);
-    Put32(out, static_cast<std::uint32_t>(width));
-    Put32(out, static_cast<std::uint32_t>(height));
-    Put16(out, 1);
-    Put16(out, 8);
-    Put32(out, 0); // BI_RGB
-    Put32(out, imageBytes);
-    Put32(out, 2835); // 72 dots per inch
-    Put32(out, 2835);
-    Put32(out, 256);
-    Put32(out, 0);
-    for (const Rgb& c : palette) {
-        out.push_back(static_cast<std::uint8_t>(c[2]));
-        out.push_back(static_cast<std::uint8_t>(c[1]));
-        out.push_back(static_cast<std::uint8_t>(c[0]));
-        out.push_back(0);
-    }
+    BmpBytes bmp;
+    bmp.width = width;
+    bmp.height = height;
+    bmp.bitCount = 8;
+    bmp.clrUsed = 256;
+    for (const Rgb& c : palette)
+        bmp.colours.push_back(win::RGBQUAD{static_cast<std::uint8_t>(c[2]),
+                                           static_cast<std::uint8_t>(c[1]),
+                                           static_cast<std::uint8_t>(c[0]), 0});
+    std::vector<std::vector<std::uint8_t>> rows;
     for (int y = height - 1; y >= 0; --y) {
-        for (int x = 0; x < width; ++x)
-            out.push_back(indices[static_cast<std::size_t>(y0 + y) * stride + x0 + x]);
-        for (int pad = width; pad < rowBytes; ++pad)
-            out.push_back(0);
+        const auto first = indices.begin() + static_cast<std::ptrdiff_t>(y0 + y) * stride + x0;
+        rows.emplace_back(first, first + width);
     }
-    return out;
+    bmp.pixels = BmpBytes::Rows(rows, static_cast<std::size_t>((width + 3) & ~3));
+    return bmp.Build();
 }
 
 // An icon file with 32 x 32 and 16 x 16 images in 32-bit colour, each with

@@ -37,8 +37,6 @@ public:
     bool ReadU8(std::uint8_t& out) { return ReadLittle(out); }
     bool ReadU16(std::uint16_t& out) { return ReadLittle(out); }
     bool ReadU32(std::uint32_t& out) { return ReadLittle(out); }
-    bool ReadU64(std::uint64_t& out) { return ReadLittle(out); }
-    bool ReadI16(std::int16_t& out) { return ReadLittle(out); }
     bool ReadI32(std::int32_t& out) { return ReadLittle(out); }
 
     // Copies `out.size()` bytes.

@@ -19,7 +19,6 @@ public:
     // Loads the library. On failure returns false, sets the last error
     // (ERROR_MOD_NOT_FOUND) and leaves a sentence saying why in Error().
     bool Load(std::string_view windowsPath);
-    bool IsLoaded() const { return m_handle != nullptr; }
 
     // The address of an exported entry; nullptr, with the last error
     // ERROR_PROC_NOT_FOUND and a sentence in Error(), when there is none.

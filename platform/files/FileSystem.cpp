@@ -145,7 +145,6 @@ bool FindData::Stat() const {
         if (m_statOk) {
             m_size = static_cast<std::uint64_t>(st.st_size);
             m_mode = st.st_mode;
-            m_mtime = st.st_mtim;
         }
     }
     return m_statOk;
@@ -159,22 +158,10 @@ bool FindData::IsDirectory() const {
     return Stat() && S_ISDIR(m_mode);
 }
 
-DWORD FindData::Attributes() const {
-    if (!Stat())
-        return FILE_ATTRIBUTE_NORMAL;
-    fs::path full = m_dirHost ? *m_dirHost / m_name : fs::path(m_name);
-    return AttributesFrom(full.c_str(), m_mode);
-}
-
 std::uint64_t FindData::Size() const {
     if (!Stat() || S_ISDIR(m_mode))
         return 0;
     return m_size;
-}
-
-struct timespec FindData::LastWriteTime() const {
-    Stat();
-    return m_mtime;
 }
 
 // ---- FindFile ----
@@ -212,7 +199,6 @@ BOOL FindFile::First(std::string_view pattern) {
     if (!dir)
         return FailWithErrno(errno, true);
     m_dir = dir;
-    m_data.m_dirHost = &m_dirHost;
     if (!wild) {
         // Resolution already found the entry's real name, whatever its case.
         if (::fstatat(::dirfd(dir), last.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
@@ -415,28 +401,6 @@ UINT GetDriveType(std::string_view root) {
         return DRIVE_NO_ROOT_DIR;
     auto drive = platform::DriveTable::Find(root[0]);
     return drive ? drive->type : DRIVE_NO_ROOT_DIR;
-}
-
-BOOL GetDiskFreeSpace(std::string_view root, DWORD& sectorsPerCluster, DWORD& bytesPerSector,
-                      DWORD& freeClusters, DWORD& totalClusters) {
-    auto p = ResolveRoot(root);
-    if (!p)
-        return FALSE;
-    struct statvfs vfs {};
-    if (::statvfs(p->host.c_str(), &vfs) != 0)
-        return FailWithErrno(errno, true);
-    // Like the old call, report 512-byte sectors and clamp the cluster
-    // counts to what 32 bits hold.
-    std::uint64_t unit = vfs.f_frsize ? vfs.f_frsize : vfs.f_bsize;
-    bytesPerSector = 512;
-    sectorsPerCluster = static_cast<DWORD>(std::max<std::uint64_t>(1, unit / 512));
-    auto clamp = [](std::uint64_t v) {
-        return static_cast<DWORD>(std::min<std::uint64_t>(v, 0xFFFFFFFFu));
-    };
-    freeClusters = clamp(vfs.f_bavail);
-    totalClusters = clamp(vfs.f_blocks);
-    SetLastError(ERROR_SUCCESS);
-    return TRUE;
 }
 
 std::optional<std::uint64_t> GetDiskFreeBytes(std::string_view root) {

@@ -18,9 +18,9 @@
 // directory cannot be removed. Every call sets the thread's last error.
 namespace win {
 
-// One entry of a directory listing. The size and the attributes are read
-// from the file system only when asked for, so a walk that needs names alone
-// costs no more than reading the directory.
+// One entry of a directory listing. The size is read from the file system
+// only when asked for, so a walk that needs names alone costs no more than
+// reading the directory.
 class FindData {
 public:
     FindData() = default;
@@ -30,10 +30,8 @@ public:
 
     const std::string& Name() const { return m_name; }
     bool IsDirectory() const;
-    DWORD Attributes() const;   // FILE_ATTRIBUTE_* bits
     std::uint64_t Size() const; // the whole size
     DWORD SizeLow() const { return static_cast<DWORD>(Size() & 0xFFFFFFFFu); }
-    struct timespec LastWriteTime() const;
 
 private:
     friend class FindFile;
@@ -45,8 +43,6 @@ private:
     mutable bool m_statOk = false;
     mutable std::uint64_t m_size = 0;
     mutable std::uint32_t m_mode = 0;
-    mutable struct timespec m_mtime {};
-    const std::filesystem::path* m_dirHost = nullptr; // the listed directory
 };
 
 // FindFirstFile / FindNextFile / FindClose. A pattern's last component may
@@ -91,8 +87,6 @@ std::optional<FileStamp> GetFileStamp(std::string_view path);
 
 // Drives. `root` is "X:\" (or "X:", or any path on the drive).
 UINT GetDriveType(std::string_view root);
-BOOL GetDiskFreeSpace(std::string_view root, DWORD& sectorsPerCluster, DWORD& bytesPerSector,
-                      DWORD& freeClusters, DWORD& totalClusters);
 // The free bytes available to the caller, in 64 bits.
 std::optional<std::uint64_t> GetDiskFreeBytes(std::string_view root);
 // Derived from the root directory's identity: a swapped disc (or folder)

@@ -18,7 +18,6 @@ public:
     ResourceName(const char* name) : ResourceName(std::string_view(name)) {}
     static ResourceName FromId(std::uint32_t id);
 
-    bool IsId() const { return m_isId; }
     std::uint16_t Id() const { return m_id; }
     // The key under which the build stores it: the upper-case name, or "#" and the number.
     std::string Key() const;

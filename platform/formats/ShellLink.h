@@ -33,8 +33,6 @@ public:
     HRESULT SetWorkingDirectory(std::string_view directory);
 
     const std::string& Path() const { return m_path; }
-    const std::string& Description() const { return m_description; }
-    const std::string& WorkingDirectory() const { return m_workingDirectory; }
 
     // Writes the link to a Windows path, replacing an existing link. The
     // link takes its name only when complete, so the real name never holds

@@ -428,18 +428,6 @@ LONG RegSetString(const HKEY& key, std::string_view valueName, std::string_view 
     });
 }
 
-LONG RegDeleteValue(const HKEY& key, std::string_view valueName) {
-    if (LONG e = CheckOpen(key))
-        return e;
-    return Modify([&](RegistryHive& hive, bool& changed) {
-        RegistryKey* k = hive.Find(key.Path());
-        if (!k)
-            return LONG(ERROR_KEY_DELETED);
-        changed = k->values.erase(std::string(valueName)) > 0;
-        return changed ? LONG(ERROR_SUCCESS) : LONG(ERROR_FILE_NOT_FOUND);
-    });
-}
-
 LONG RegDeleteKey(const HKEY& parent, std::string_view subkey) {
     if (LONG e = CheckOpen(parent))
         return e;
@@ -469,18 +457,6 @@ LONG RegEnumKey(const HKEY& key, DWORD index, std::string& name) {
         auto it = k->subkeys.begin();
         std::advance(it, index);
         name = it->second.name;
-        return LONG(ERROR_SUCCESS);
-    });
-}
-
-LONG RegCountSubkeys(const HKEY& key, DWORD& count) {
-    if (LONG e = CheckOpen(key))
-        return e;
-    return Read([&](const RegistryHive& hive) {
-        const RegistryKey* k = hive.Find(key.Path());
-        if (!k)
-            return LONG(ERROR_KEY_DELETED);
-        count = static_cast<DWORD>(k->subkeys.size());
         return LONG(ERROR_SUCCESS);
     });
 }

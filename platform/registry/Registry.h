@@ -49,11 +49,9 @@ LONG RegQueryString(const HKEY& key, std::string_view valueName, std::string& va
 // terminating zero, a dword's four bytes (little-endian), hex data's bytes.
 LONG RegQueryValue(const HKEY& key, std::string_view valueName, std::string& bytes);
 LONG RegSetString(const HKEY& key, std::string_view valueName, std::string_view value);
-LONG RegDeleteValue(const HKEY& key, std::string_view valueName);
 // Refuses a key that still has subkeys (ERROR_ACCESS_DENIED), as on Windows NT.
 LONG RegDeleteKey(const HKEY& parent, std::string_view subkey);
 LONG RegEnumKey(const HKEY& key, DWORD index, std::string& name);
-LONG RegCountSubkeys(const HKEY& key, DWORD& count);
 
 } // namespace win
 

@@ -37,11 +37,13 @@ void DDX_Control(CDataExchange* pDX, int id, CWnd& control);
 // and register button and notification handlers (their message map) in
 // their constructor with OnClicked and OnNotify. IDOK and IDCANCEL buttons
 // call OnOK and OnCancel unless a handler is registered for them; the close
-// box and Esc call OnCancel.
+// box and Esc call OnCancel, except while a timer handler runs: a dialog
+// that does its work in a timer ends itself.
 //
-// Long work inside a handler (a timer, typically) runs on the UI thread and
-// should call platform::PumpPaintAndTimers() between steps, so the window
-// repaints and animations move while clicks and keys wait.
+// Long work inside a handler (a timer, typically) runs on the UI thread: it
+// holds a platform::LongWork and calls platform::KeepResponsive() between
+// steps, so the window repaints and animations move while clicks and keys
+// wait.
 class CDialog : public CWnd {
 public:
     explicit CDialog(int templateId, QWidget* parent = nullptr);

@@ -6,7 +6,6 @@
 #include "platform/formats/Resources.h"
 #include "platform/registry/Registry.h"
 #include "platform/ui/IconImages.h"
-#include "platform/ui/WaitCursor.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -126,13 +125,6 @@ win::HICON CWinApp::LoadIcon(UINT id) const {
     if (icon->isNull())
         return nullptr;
     return icons.emplace(id, std::move(icon)).first->second.get();
-}
-
-void CWinApp::BeginWaitCursor() {
-    ::BeginWaitCursor();
-}
-void CWinApp::EndWaitCursor() {
-    ::EndWaitCursor();
 }
 
 int AfxWinMain(int argc, char** argv) {

@@ -28,9 +28,6 @@ public:
     win::HICON LoadIcon(UINT id) const;
     // One of the system's cursors (IDC_ARROW, IDC_WAIT).
     win::HCURSOR LoadStandardCursor(int idc) const { return idc; }
-    // The hourglass over the whole application until EndWaitCursor.
-    void BeginWaitCursor();
-    void EndWaitCursor();
 
     void SetRegistryKey(std::string_view key);
 
@@ -44,7 +41,6 @@ public:
     BOOL WriteProfileString(std::string_view section, std::string_view entry,
                             std::string_view value);
 
-    const std::string& AppName() const { return m_strAppName; }
     const std::string& ProfileName() const { return m_strProfileName; }
     const std::string& RegistryKey() const { return m_strRegistryKey; }
 

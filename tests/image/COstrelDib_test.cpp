@@ -2,7 +2,7 @@
 #include "image/COstrelImageBmp.h"
 #include "platform/files/File.h"
 #include "platform/ui/Display.h"
-#include "tests/support/bmp/BmpBytes.h"
+#include "tools/bmp/BmpBytes.h"
 
 #include <QPainter>
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "platform/formats/Resources.h"
 #include "platform/ui/Display.h"
 #include "tests/support/TempMachine.h"
-#include "tests/support/bmp/BmpBytes.h"
+#include "tools/bmp/BmpBytes.h"
 
 #include <QResource>
 #include <gtest/gtest.h>

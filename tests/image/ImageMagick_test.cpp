@@ -5,7 +5,7 @@
 #include "image/COstrelDib.h"
 #include "image/COstrelImageBmp.h"
 #include "platform/files/File.h"
-#include "tests/support/bmp/BmpBytes.h"
+#include "tools/bmp/BmpBytes.h"
 
 #include <QFile>
 #include <QProcess>

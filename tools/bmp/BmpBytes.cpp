@@ -1,17 +1,14 @@
-#include "tests/support/bmp/BmpBytes.h"
-
-namespace {
+#include "tools/bmp/BmpBytes.h"
 
 void Put16(std::vector<std::uint8_t>& out, std::uint32_t v) {
     out.push_back(static_cast<std::uint8_t>(v));
     out.push_back(static_cast<std::uint8_t>(v >> 8));
 }
+
 void Put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
     Put16(out, v & 0xFFFF);
     Put16(out, v >> 16);
 }
-
-} // namespace
 
 std::vector<std::uint8_t> BmpBytes::Build() const {
     std::vector<std::uint8_t> header;

@@ -1,7 +1,8 @@
 #pragma once
 
 // Builds BMP data field by field, so each picture test can state the one
-// field it gets wrong and the benchmarks can make pictures of any shape.
+// field it gets wrong, the benchmarks can make pictures of any shape and the
+// artwork tool writes the program's pictures with the same code.
 
 #include "platform/formats/BitmapHeaders.h"
 
@@ -40,6 +41,11 @@ struct BmpBytes {
 // as encoded runs, the rest as absolute runs (shorter than three as runs of
 // one), each absolute run padded to a whole word as the format asks.
 std::vector<std::uint8_t> RunLengthRow(const std::vector<std::uint8_t>& indices, int bitCount);
+
+// Little-endian 16- and 32-bit values appended to `out`, as every field of
+// the format is stored.
+void Put16(std::vector<std::uint8_t>& out, std::uint32_t v);
+void Put32(std::vector<std::uint8_t>& out, std::uint32_t v);
 
 std::uint32_t ReadU32At(const std::vector<std::uint8_t>& bytes, std::size_t offset);
 void WriteU32At(std::vector<std::uint8_t>& bytes, std::size_t offset, std::uint32_t value);
