@@ -42,22 +42,41 @@ function(velmora_library name)
     endif()
 endfunction()
 
-# One test program per test folder: every *_test.cpp in it, linked with the
-# given libraries and the shared test support.
-function(velmora_test_folder name)
-    # GUI: the program opens windows; the test script runs such programs
-    # again under load (ctest -L gui).
-    cmake_parse_arguments(ARG "GUI" "" "DEPS" ${ARGN})
-    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+# One test program: every *.cpp of the folder but those EXCLUDEd, or the
+# SOURCES named, linked with DEPS and the part of the test support its kind
+# needs. APP names the application object its main starts: none for plain
+# code, core for code that needs Qt's event loop, widgets for code that makes
+# widgets. WINDOWS: its tests open windows, so it carries the ctest label
+# gui, and the test script runs it again under load (ctest -L gui); a
+# program whose tests open none is not run there.
+function(velmora_test_program name)
+    cmake_parse_arguments(ARG "WINDOWS" "APP" "SOURCES;EXCLUDE;DEPS" ${ARGN})
+    if(ARG_SOURCES)
+        list(TRANSFORM ARG_SOURCES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ OUTPUT_VARIABLE sources)
+    else()
+        file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+        foreach(excluded ${ARG_EXCLUDE})
+            list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${excluded})
+        endforeach()
+    endif()
     if(NOT sources)
         return()
     endif()
+    if(ARG_APP STREQUAL "none")
+        set(support test_support test_main_none)
+    elseif(ARG_APP STREQUAL "core")
+        set(support test_support_core test_main_core)
+    elseif(ARG_APP STREQUAL "widgets")
+        set(support test_support_widgets test_main_widgets)
+    else()
+        message(FATAL_ERROR "${name}: APP must be none, core or widgets, not '${ARG_APP}'")
+    endif()
     add_executable(${name}_tests ${sources})
-    target_link_libraries(${name}_tests PRIVATE ${ARG_DEPS} test_support GTest::gmock)
+    target_link_libraries(${name}_tests PRIVATE ${ARG_DEPS} ${support} GTest::gmock)
     file(RELATIVE_PATH folder ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
     velmora_include_root(${name}_tests ${folder})
     set(labels LABELS none)
-    if(ARG_GUI)
+    if(ARG_WINDOWS)
         set(labels LABELS gui)
     endif()
     # One variable only: a list here reaches the tests' properties split

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds every fuzz target with clang and runs each for a bounded time
-# (FUZZ_SECONDS, default 60) from its seed corpus; any finding fails.
+# (FUZZ_SECONDS, default 60) from its seed corpus, as many at once as there
+# are processors; any finding fails.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${FUZZ_SECONDS:-60}
@@ -11,15 +12,40 @@ targets=("$top"/fuzz/*_fuzz.cpp)
 # they run during the build, where leak reports at exit are not findings.
 ASAN_OPTIONS=detect_leaks=0 CC=clang CXX=clang++ "$top/scripts/build.sh" build-fuzz \
     -DVELMORA_FUZZ=ON -DVELMORA_TESTS=OFF -DVELMORA_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
-for source in "${targets[@]}"; do
-    name=$(basename "$source" .cpp)
-    corpus="$top/fuzz/corpus/${name%_fuzz}"
+build="$top/build-fuzz"
+
+# One target: its own copy of the seed corpus, its log in the build tree.
+fuzz_one() {
+    local name=$1 corpus="$top/fuzz/corpus/${1%_fuzz}" work status=0
     work=$(mktemp -d)
     [ -d "$corpus" ] && cp -r "$corpus"/. "$work"/
-    echo "fuzzing $name for ${seconds}s"
     QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 \
-        "$top/build-fuzz/fuzz/$name" -max_total_time="$seconds" -max_len=1048576 -timeout=10 \
-        -artifact_prefix="$top/build-fuzz/$name-" "$work" >"$top/build-fuzz/$name.log" 2>&1 \
-        || { tail -40 "$top/build-fuzz/$name.log"; rm -rf "$work"; exit 1; }
+        "$build/fuzz/$name" -max_total_time="$seconds" -max_len=1048576 -timeout=10 \
+        -artifact_prefix="$build/$name-" "$work" >"$build/$name.log" 2>&1 || status=$?
     rm -rf "$work"
+    return $status
+}
+
+at_once=$(nproc)
+names=()
+for source in "${targets[@]}"; do
+    names+=("$(basename "$source" .cpp)")
 done
+failed=()
+for ((i = 0; i < ${#names[@]}; i += at_once)); do
+    batch=("${names[@]:i:at_once}")
+    pids=()
+    echo "fuzzing ${batch[*]} for ${seconds}s"
+    for name in "${batch[@]}"; do
+        fuzz_one "$name" &
+        pids+=("$!")
+    done
+    for j in "${!pids[@]}"; do
+        wait "${pids[$j]}" || failed+=("${batch[$j]}")
+    done
+done
+for name in ${failed[@]+"${failed[@]}"}; do
+    echo "== $name found something:"
+    tail -40 "$build/$name.log"
+done
+[ ${#failed[@]} -eq 0 ]

@@ -1,5 +1,5 @@
 #include "platform/formats/AviReader.h"
-#include "tests/platform/AviBuilder.h"
+#include "tests/platform/formats/AviBuilder.h"
 #include "tests/support/TempMachine.h"
 
 #include <gtest/gtest.h>

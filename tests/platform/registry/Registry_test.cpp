@@ -3,7 +3,6 @@
 #include "platform/base/MachineDirectory.h"
 #include "platform/registry/Registry.h"
 #include "platform/registry/RegistryHive.h"
-#include "platform/ui/WinApp.h"
 #include "tests/support/TempMachine.h"
 
 #include <atomic>
@@ -77,46 +76,6 @@ TEST_F(RegistryTest, DeletingAKeyWithSubkeysIsRefused) {
     EXPECT_EQ(RegEnumKey(drevik, 0, name), ERROR_SUCCESS);
     EXPECT_EQ(name, "Other Product");
     EXPECT_EQ(RegEnumKey(drevik, 1, name), ERROR_NO_MORE_ITEMS);
-}
-
-TEST_F(RegistryTest, ProfileReadsLeaveTheKeyPathAndMissingValuesReadEmpty) {
-    CWinApp app("Velmora Install");
-    app.SetRegistryKey("Drevik");
-    EXPECT_EQ(app.GetProfileString("Locations", "Install"), "");
-    EXPECT_TRUE(Exists("Software\\Drevik\\Velmora Install\\Locations"));
-
-    EXPECT_TRUE(app.WriteProfileString("Locations", "Install", "D:\\Games\\Velmora"));
-    EXPECT_TRUE(app.WriteProfileString("Locations", "Shortcuts",
-                                       "C:\\Windows\\Start Menu\\Programs\\Velmora"));
-    EXPECT_EQ(app.GetProfileString("Locations", "Install"), "D:\\Games\\Velmora");
-    EXPECT_TRUE(app.WriteProfileString("Locations", "Install", "E:\\Velmora \"quoted\""));
-    EXPECT_EQ(app.GetProfileString("LOCATIONS", "install"), "E:\\Velmora \"quoted\"");
-}
-
-TEST_F(RegistryTest, AnUnreadableHiveIsNeverOverwritten) {
-    const std::string corrupt = "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software]\r\n\"broken=\r\n";
-    WriteFile(platform::HiveFile(), 0);
-    {
-        std::ofstream out(platform::HiveFile(), std::ios::binary);
-        out << corrupt;
-    }
-    HKEY key;
-    EXPECT_EQ(RegCreateKey(HKEY_CURRENT_USER, "Software\\Drevik", key), ERROR_BADDB);
-    EXPECT_EQ(RegOpenKey(HKEY_CURRENT_USER, "Software", key), ERROR_BADDB);
-    CWinApp app("Velmora Install");
-    app.SetRegistryKey("Drevik");
-    EXPECT_FALSE(app.WriteProfileString("Locations", "Install", "C:\\Velmora"));
-    EXPECT_EQ(app.GetProfileString("Locations", "Install"), "");
-    {
-        platform::RegistryBatch batch;
-        EXPECT_FALSE(app.WriteProfileString("Locations", "Install", "C:\\Velmora"));
-        EXPECT_EQ(GetLastError(), DWORD(ERROR_BADDB));
-        // The batch already holds the hive: telling the user must not wait for it.
-        EXPECT_NE(platform::HiveUnreadableText().find(platform::HiveFile().string()),
-                  std::string::npos);
-        EXPECT_EQ(batch.Commit(), ERROR_SUCCESS);
-    }
-    EXPECT_EQ(ReadFile(platform::HiveFile()), corrupt);
 }
 
 // What a command writes lands in one rewrite of the hive, and no one else

@@ -4,7 +4,6 @@
 #include "platform/base/MachineDirectory.h"
 #include "platform/registry/Registry.h"
 #include "platform/registry/RegistryHive.h"
-#include "platform/ui/WinApp.h"
 #include "tests/support/TempMachine.h"
 
 #include <fstream>
@@ -150,26 +149,6 @@ protected:
     }
 };
 
-TEST_F(HiveTest, AHiveTooDeepToKeepIsAParseErrorAndIsLeftAlone) {
-    const std::string deep = HiveWithKey(DeepPath(100000));
-    WriteHive(deep);
-
-    HKEY key;
-    EXPECT_EQ(RegOpenKey(HKEY_CURRENT_USER, "Software", key), ERROR_BADDB);
-    EXPECT_EQ(Set("Software\\Drevik", "v", "1"), ERROR_BADDB);
-    CWinApp app("Velmora Install");
-    app.SetRegistryKey("Drevik");
-    EXPECT_FALSE(app.WriteProfileString("Locations", "Install", "C:\\Velmora"));
-    EXPECT_EQ(app.GetProfileString("Locations", "Install"), "");
-    EXPECT_TRUE(platform::IsHiveUnreadable(static_cast<long>(GetLastError())));
-
-    const std::string text = platform::HiveUnreadableText();
-    EXPECT_THAT(text, StartsWith("The settings file cannot be read:\n\n" +
-                                 platform::HiveFile().string() + "\n\n"));
-    EXPECT_THAT(text, HasSubstr("Line 3: a key deeper than 512 levels"));
-    EXPECT_EQ(ReadFile(platform::HiveFile()), deep);
-}
-
 TEST_F(HiveTest, AKeyTooDeepToKeepIsRefusedAndTheHiveStaysAsItWas) {
     ASSERT_EQ(Set("Software\\Drevik", "v", "1"), ERROR_SUCCESS);
     const std::string before = ReadFile(platform::HiveFile());
@@ -178,32 +157,6 @@ TEST_F(HiveTest, AKeyTooDeepToKeepIsRefusedAndTheHiveStaysAsItWas) {
               ERROR_BADKEY);
     EXPECT_EQ(ReadFile(platform::HiveFile()), before);
     EXPECT_EQ(Value("Software\\Drevik", "v"), "1");
-}
-
-TEST_F(HiveTest, AMissingValueAndAnUnreadableFileAreToldApart) {
-    CWinApp app("Velmora Install");
-    app.SetRegistryKey("Drevik");
-    EXPECT_EQ(app.GetProfileString("Locations", "Install"), "");
-    EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND));
-    EXPECT_FALSE(platform::IsHiveUnreadable(static_cast<long>(GetLastError())));
-
-    // A hive that is there but cannot be read at all (a folder in its place,
-    // which even the superuser cannot read as a file).
-    fs::remove(platform::HiveFile());
-    fs::create_directory(platform::HiveFile());
-    EXPECT_EQ(app.GetProfileString("Locations", "Install"), "");
-    EXPECT_EQ(GetLastError(), DWORD(ERROR_REGISTRY_IO_FAILED));
-    EXPECT_FALSE(app.WriteProfileString("Locations", "Install", "C:\\Velmora"));
-    EXPECT_EQ(GetLastError(), DWORD(ERROR_REGISTRY_IO_FAILED));
-    EXPECT_THAT(platform::HiveUnreadableText(), StartsWith("The settings file cannot be read:\n\n" +
-                                                           platform::HiveFile().string()));
-    EXPECT_TRUE(fs::is_directory(platform::HiveFile()));
-
-    // Once it is readable again, so are the settings.
-    fs::remove(platform::HiveFile());
-    EXPECT_TRUE(app.WriteProfileString("Locations", "Install", "C:\\Velmora"));
-    EXPECT_EQ(GetLastError(), DWORD(ERROR_SUCCESS));
-    EXPECT_EQ(app.GetProfileString("Locations", "Install"), "C:\\Velmora");
 }
 
 // This process keeps the hive it last read or wrote; whatever changes the
