@@ -6,6 +6,7 @@
 #include "engine/AppWizard.h"
 #include "engine/CCopying.h"
 #include "engine/CUpdatingShortcuts.h"
+#include "engine/ErrorMessages.h"
 #include "engine/FileSystemHelpers.h"
 #include "engine/InstallJournal.h"
 #include "engine/InstallationLock.h"

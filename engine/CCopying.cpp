@@ -1,9 +1,11 @@
 #include "engine/CCopying.h"
 
 #include "engine/CopyInstallation.h"
+#include "engine/ErrorMessages.h"
 #include "engine/FileSystemHelpers.h"
 #include "platform/base/LastError.h"
 #include "platform/files/LongWork.h"
+#include "platform/ui/EventPump.h"
 #include "platform/ui/WaitCursor.h"
 
 CCopying::CCopying(QWidget* parent) : CDialog(IDD, parent) {}
@@ -30,7 +32,7 @@ BOOL CCopying::OnInitDialog() {
 void CCopying::OnTimer(UINT_PTR) {
     KillTimer(0);
     CWaitCursor wait;
-    platform::LongWork work;
+    platform::LongWork work(platform::PumpPaintAndTimers);
 
     CopyProgress progress;
     progress.showStatus = [this](const std::string& status) {

@@ -1,8 +1,10 @@
 #include "engine/CUpdatingShortcuts.h"
 
+#include "engine/ErrorMessages.h"
 #include "engine/FileSystemHelpers.h"
 #include "engine/Shortcuts.h"
 #include "platform/files/LongWork.h"
+#include "platform/ui/EventPump.h"
 #include "platform/ui/WaitCursor.h"
 
 CUpdatingShortcuts::CUpdatingShortcuts(QWidget* parent) : CDialog(IDD, parent) {}
@@ -26,7 +28,7 @@ BOOL CUpdatingShortcuts::OnInitDialog() {
 void CUpdatingShortcuts::OnTimer(UINT_PTR) {
     KillTimer(0);
     CWaitCursor wait;
-    platform::LongWork work;
+    platform::LongWork work(platform::PumpPaintAndTimers);
     platform::Directory folder;
     if (!OpenShortcutFolder(m_strFolder, Journal(), folder) ||
         !CreateShortcuts(

@@ -1,5 +1,6 @@
 #include "uninstall/CDeleting.h"
 
+#include "engine/ErrorMessages.h"
 #include "engine/FileSystemHelpers.h"
 #include "engine/InstallRecord.h"
 #include "platform/base/AtomicFile.h"
@@ -7,6 +8,7 @@
 #include "platform/files/FileSystem.h"
 #include "platform/files/LongWork.h"
 #include "platform/files/WindowsPath.h"
+#include "platform/ui/EventPump.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/WinApp.h"
 #include "uninstall/AppWizardRemoval.h"
@@ -88,7 +90,7 @@ void CDeleting::OnTimer(UINT_PTR) {
     // Killed first: the message boxes of the stages run message loops of
     // their own, and the removal must not start a second time.
     KillTimer(0);
-    platform::LongWork work;
+    platform::LongWork work(platform::PumpPaintAndTimers);
 
     const int afterFiles = m_installTree.Steps();
     const int afterShortcuts = afterFiles + m_shortcutTree.Steps();

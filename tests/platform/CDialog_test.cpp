@@ -1,6 +1,6 @@
 // The dialog framework driven through real widgets: templates, DDX, the
 // modal loop, timers and the event pump.
-#include "platform/files/EventPump.h"
+#include "platform/ui/EventPump.h"
 #include "platform/ui/CDialog.h"
 #include "platform/ui/DialogControls.h"
 #include "platform/ui/MessageBox.h"
