@@ -22,9 +22,6 @@
 namespace {
 
 constexpr const char* kSection = "Locations";
-// The bar's range is carried in 16-bit words.
-constexpr int kMaxRange = 0xFFFF;
-
 // Leaves the read's result as the last error.
 std::string Profile(const char* entry) {
     CWinApp* app = AfxGetApp();
@@ -76,11 +73,7 @@ BOOL CDeleting::OnInitDialog() {
     steps += m_shortcutTree.Steps();
     if (m_bDeleteAppWizard)
         steps += 1;
-    m_nSteps = static_cast<int>(std::min<std::int64_t>(steps, 0x7FFFFFFF));
-    m_nRange = std::min(m_nSteps, kMaxRange);
-    m_nDone = m_nShown = 0;
-    m_ctlProgress.SetRange(0, static_cast<short>(m_nRange));
-    m_ctlProgress.SetStep(1);
+    m_progress.Start(m_ctlProgress, steps);
 
     SetTimer(0, 100);
     return TRUE;
@@ -108,7 +101,7 @@ void CDeleting::OnTimer(UINT_PTR) {
         AdvanceTo(afterAppWizard);
     }
     DeleteRegistryEntries();
-    AdvanceTo(m_nSteps);
+    AdvanceTo(m_progress.Steps());
 
     EndDialog(failed ? win::IDCANCEL : win::IDOK);
 }
@@ -277,15 +270,11 @@ void CDeleting::SaveRemainingRecord() {
 }
 
 void CDeleting::Advance() {
-    AdvanceTo(m_nDone + 1);
+    m_progress.Advance();
+    platform::KeepResponsive();
 }
 
-void CDeleting::AdvanceTo(int done) {
-    m_nDone = std::clamp(done, m_nDone, m_nSteps);
-    const int position = static_cast<int>(static_cast<std::int64_t>(m_nDone) * m_nRange / m_nSteps);
-    while (m_nShown < position) {
-        m_ctlProgress.StepIt();
-        ++m_nShown;
-    }
+void CDeleting::AdvanceTo(std::int64_t done) {
+    m_progress.AdvanceTo(done);
     platform::KeepResponsive();
 }

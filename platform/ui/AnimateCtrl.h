@@ -13,10 +13,6 @@ class Animation;
 // Without a window its calls do nothing and return FALSE.
 class CAnimateCtrl : public CWnd {
 public:
-    // Puts a real player in the place of the template's control, with the
-    // template's styles.
-    void Attach(QWidget* window) override;
-
     BOOL Open(unsigned resourceId); // ACM_OPEN: an AVI resource of the program
     BOOL Open(const std::string& resourceName);
     BOOL Play(unsigned from, unsigned to, int repeat); // ACM_PLAY

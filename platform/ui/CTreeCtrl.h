@@ -88,7 +88,4 @@ public:
     UINT GetCount() const;
     // The list stays the caller's; it must outlive the tree's use of it.
     CImageList* SetImageList(CImageList* list, int which);
-
-    // The tree view window for a template control (used by the dialog builder).
-    static QWidget* CreateWidget(QWidget* parent, const platform::ControlTemplate& t);
 };

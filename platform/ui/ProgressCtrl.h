@@ -11,9 +11,6 @@ class ProgressBar;
 // window they do nothing and return 0.
 class CProgressCtrl : public CWnd {
 public:
-    // Puts a real bar in the place of the template's control.
-    void Attach(QWidget* window) override;
-
     void SetRange(short lower, short upper); // PBM_SETRANGE: 16 bits each
     void GetRange(int& lower, int& upper) const;
     int SetPos(int pos); // PBM_SETPOS
