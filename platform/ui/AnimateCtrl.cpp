@@ -19,17 +19,18 @@ DWORD TemplateStyles(const platform::ControlTemplate& t) {
     return style;
 }
 
-// A template's animation control is made as the player this class drives,
-// with the template's styles.
-[[maybe_unused]] const bool g_registered = [] {
-    platform::RegisterControlClass("SysAnimate32",
-                                   [](QWidget* parent, const platform::ControlTemplate& t) {
-                                       return new platform::Animation(parent, TemplateStyles(t));
-                                   });
-    return true;
-}();
-
 } // namespace
+
+CAnimateCtrl::CAnimateCtrl() {
+    static const bool registered = [] {
+        platform::RegisterControlClass(
+            "SysAnimate32", [](QWidget* parent, const platform::ControlTemplate& t) {
+                return new platform::Animation(parent, TemplateStyles(t));
+            });
+        return true;
+    }();
+    (void)registered;
+}
 
 platform::Animation* CAnimateCtrl::Player() const {
     return qobject_cast<platform::Animation*>(m_hWnd.data());

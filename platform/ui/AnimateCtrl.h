@@ -13,6 +13,10 @@ class Animation;
 // Without a window its calls do nothing and return FALSE.
 class CAnimateCtrl : public CWnd {
 public:
+    // The first one registers the player as the widget of the template's
+    // animation controls, before its dialog makes them.
+    CAnimateCtrl();
+
     BOOL Open(unsigned resourceId); // ACM_OPEN: an AVI resource of the program
     BOOL Open(const std::string& resourceName);
     BOOL Play(unsigned from, unsigned to, int repeat); // ACM_PLAY

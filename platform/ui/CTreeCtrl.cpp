@@ -157,21 +157,20 @@ int SortedIndex(QTreeWidgetItem* parent, QTreeWidget* tree, const QString& text)
 
 } // namespace
 
-namespace {
-// A template's tree view is made as the tree this class drives, as the
-// other common controls are.
-[[maybe_unused]] const bool g_registered = [] {
-    platform::RegisterControlClass(
-        "SysTreeView32", [](QWidget* parent, const platform::ControlTemplate& t) -> QWidget* {
-            auto* tree = new TreeWidget(parent);
-            tree->setFrameStyle(t.HasStyle("WS_BORDER") ? QFrame::StyledPanel | QFrame::Sunken
-                                                        : QFrame::NoFrame);
-            tree->setRootIsDecorated(t.HasStyle("TVS_LINESATROOT"));
-            return tree;
-        });
-    return true;
-}();
-} // namespace
+CTreeCtrl::CTreeCtrl() {
+    static const bool registered = [] {
+        platform::RegisterControlClass(
+            "SysTreeView32", [](QWidget* parent, const platform::ControlTemplate& t) -> QWidget* {
+                auto* tree = new TreeWidget(parent);
+                tree->setFrameStyle(t.HasStyle("WS_BORDER") ? QFrame::StyledPanel | QFrame::Sunken
+                                                            : QFrame::NoFrame);
+                tree->setRootIsDecorated(t.HasStyle("TVS_LINESATROOT"));
+                return tree;
+            });
+        return true;
+    }();
+    (void)registered;
+}
 
 HTREEITEM CTreeCtrl::InsertItem(UINT mask, std::string_view text, int image, int selectedImage,
                                 UINT state, UINT stateMask, LPARAM lParam, HTREEITEM parent,

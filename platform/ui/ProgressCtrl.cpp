@@ -3,16 +3,16 @@
 #include "platform/ui/DialogControls.h"
 #include "platform/ui/ProgressBar.h"
 
-namespace {
-// A template's progress bar is made as the bar this class drives.
-[[maybe_unused]] const bool g_registered = [] {
-    platform::RegisterControlClass("msctls_progress32",
-                                   [](QWidget* parent, const platform::ControlTemplate&) {
-                                       return new platform::ProgressBar(parent);
-                                   });
-    return true;
-}();
-} // namespace
+CProgressCtrl::CProgressCtrl() {
+    static const bool registered = [] {
+        platform::RegisterControlClass("msctls_progress32",
+                                       [](QWidget* parent, const platform::ControlTemplate&) {
+                                           return new platform::ProgressBar(parent);
+                                       });
+        return true;
+    }();
+    (void)registered;
+}
 
 platform::ProgressBar* CProgressCtrl::Bar() const {
     return qobject_cast<platform::ProgressBar*>(m_hWnd.data());

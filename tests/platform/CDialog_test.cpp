@@ -224,12 +224,30 @@ TEST_F(DialogTest, CommonControlsAreMadeAsTheWidgetsTheirClassesRegister) {
         CProgressCtrl m_ctlProgress;
         CAnimateCtrl m_ctlAnimate;
         CTreeCtrl m_ctlTree;
-        std::vector<QWidget*> m_made;
 
         BOOL OnInitDialog() override {
-            for (int id : {106, 107, 108})
-                m_made.push_back(GetDlgItem(id));
+            QWidget* made[] = {GetDlgItem(106), GetDlgItem(107), GetDlgItem(108)};
             CDialog::OnInitDialog(); // binds the controls
+            const struct {
+                const char* className;
+                QWidget* made;
+                QWidget* bound;
+                bool ofItsClass;
+            } controls[] = {
+                {"msctls_progress32", made[0], m_ctlProgress.GetSafeHwnd(),
+                 qobject_cast<platform::ProgressBar*>(made[0]) != nullptr},
+                {"SysAnimate32", made[1], m_ctlAnimate.GetSafeHwnd(),
+                 qobject_cast<platform::Animation*>(made[1]) != nullptr},
+                {"SysTreeView32", made[2], m_ctlTree.GetSafeHwnd(),
+                 qobject_cast<QTreeWidget*>(made[2]) != nullptr},
+            };
+            for (const auto& c : controls) {
+                EXPECT_TRUE(c.ofItsClass) << c.className;
+                EXPECT_EQ(c.bound, c.made) << c.className;
+            }
+            if (auto* player = qobject_cast<platform::Animation*>(made[1])) {
+                EXPECT_TRUE(player->Style() & win::ACS_TRANSPARENT) << "the template's style";
+            }
             EndDialog(win::IDOK);
             return TRUE;
         }
@@ -243,26 +261,6 @@ TEST_F(DialogTest, CommonControlsAreMadeAsTheWidgetsTheirClassesRegister) {
     };
     Controls dlg;
     EXPECT_EQ(dlg.DoModal(), win::IDOK);
-    ASSERT_EQ(dlg.m_made.size(), 3u);
-    const struct {
-        const char* className;
-        QWidget* made;
-        QWidget* bound;
-        bool ofItsClass;
-    } controls[] = {
-        {"msctls_progress32", dlg.m_made[0], dlg.m_ctlProgress.GetSafeHwnd(),
-         qobject_cast<platform::ProgressBar*>(dlg.m_made[0]) != nullptr},
-        {"SysAnimate32", dlg.m_made[1], dlg.m_ctlAnimate.GetSafeHwnd(),
-         qobject_cast<platform::Animation*>(dlg.m_made[1]) != nullptr},
-        {"SysTreeView32", dlg.m_made[2], dlg.m_ctlTree.GetSafeHwnd(),
-         qobject_cast<QTreeWidget*>(dlg.m_made[2]) != nullptr},
-    };
-    for (const auto& c : controls) {
-        EXPECT_TRUE(c.ofItsClass) << c.className;
-        EXPECT_EQ(c.bound, c.made) << c.className;
-    }
-    if (auto* player = qobject_cast<platform::Animation*>(dlg.m_made[1]))
-        EXPECT_TRUE(player->Style() & win::ACS_TRANSPARENT) << "the template's style";
 }
 
 TEST_F(DialogTest, MissingTemplateFailsDoModal) {

@@ -38,8 +38,9 @@ TEST(FittedProgress, FillsTheBarExactlyAtTheLastStepWhateverTheCount) {
             previous = control.GetPos();
         }
         EXPECT_TRUE(forward);
-        if (c.steps > 0)
+        if (c.steps > 0) {
             EXPECT_LT(control.GetPos(), c.upper) << "full one step early";
+        }
         progress.Advance();
         EXPECT_EQ(control.GetPos(), c.upper);
         progress.Advance();
