@@ -6,6 +6,7 @@
 #include "engine/AppWizard.h"
 #include "engine/CCopying.h"
 #include "engine/CUpdatingShortcuts.h"
+#include "engine/ErrorMessages.h"
 #include "engine/FileSystemHelpers.h"
 #include "engine/InstallJournal.h"
 #include "engine/InstallationLock.h"
@@ -94,9 +95,8 @@ void RunInstallCommand(QWidget* mainWindow) {
     const bool recording = journal.Open();
     if (!recording)
         ShowErrno(errno);
-    CCopying copying(mainWindow);
+    CCopying copying(journal, mainWindow);
     copying.m_strDestination = destination;
-    copying.m_pJournal = &journal;
     if (!recording || copying.DoModal() != win::IDOK) {
         win::MessageBox(mainWindow, "Failed to install Velmora!", "Error",
                         win::MB_OK | win::MB_ICONERROR);
@@ -105,10 +105,9 @@ void RunInstallCommand(QWidget* mainWindow) {
 
     InstallAppWizard();
 
-    CUpdatingShortcuts shortcuts(mainWindow);
+    CUpdatingShortcuts shortcuts(journal, mainWindow);
     shortcuts.m_strFolder = programGroup.m_strProgramsDir + programGroup.m_strFolderName;
     shortcuts.m_strInstallDir = destination;
-    shortcuts.m_pJournal = &journal;
     const bool shortcutsDone = shortcuts.DoModal() == win::IDOK;
 
     // Nothing is reported installed that the record may not name: a record

@@ -73,9 +73,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the record could not be written: %s\n", std::strerror(errno));
         return 1;
     }
-    TimedCopying dialog;
+    TimedCopying dialog(journal);
     dialog.m_strDestination = argv[3];
-    dialog.m_pJournal = &journal;
     const bool ok = dialog.DoModal() == win::IDOK && !failures.Failed();
     std::printf("%lld %.0f\n", dialog.workMs, dialog.cpuMs);
     return ok ? 0 : 1;

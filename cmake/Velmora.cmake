@@ -19,21 +19,29 @@ function(velmora_include_root target folder)
 endfunction()
 
 # One library per folder, made from every source in the folder, so a new
-# file needs no edit here. DEPS names every library the folder's code uses
-# directly; ALIAS gives it a name with "::", which CMake checks is a target
-# wherever it is linked; EXCLUDE names sources that are not the library's.
+# file needs no edit here. DEPS names the libraries whose headers the
+# library's own headers include: whatever links it sees them too. USES names
+# the libraries only its sources use: they are linked, but their headers stay
+# hidden from whatever links it, so code that needs one names it itself.
+# ALIAS gives it a name with "::", which CMake checks is a target wherever it
+# is linked; EXCLUDE names sources that are not the library's, SOURCES the
+# only ones that are (for a second library in the same folder).
 function(velmora_library name)
-    cmake_parse_arguments(ARG "" "ALIAS" "DEPS;EXCLUDE" ${ARGN})
-    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    cmake_parse_arguments(ARG "" "ALIAS" "DEPS;USES;EXCLUDE;SOURCES" ${ARGN})
+    if(ARG_SOURCES)
+        list(TRANSFORM ARG_SOURCES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ OUTPUT_VARIABLE sources)
+    else()
+        file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    endif()
     foreach(excluded ${ARG_EXCLUDE})
         list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${excluded})
     endforeach()
     if(sources)
         add_library(${name} STATIC ${sources})
-        target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+        target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_USES})
     else()
         add_library(${name} INTERFACE)
-        target_link_libraries(${name} INTERFACE ${ARG_DEPS})
+        target_link_libraries(${name} INTERFACE ${ARG_DEPS} ${ARG_USES})
     endif()
     file(RELATIVE_PATH folder ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
     velmora_include_root(${name} ${folder})

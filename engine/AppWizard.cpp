@@ -1,5 +1,6 @@
 #include "engine/AppWizard.h"
 
+#include "engine/ErrorMessages.h"
 #include "engine/FileSystemHelpers.h"
 #include "platform/files/FileSystem.h"
 #include "platform/registry/Registry.h"

@@ -1,12 +1,15 @@
 #include "engine/CCopying.h"
 
 #include "engine/CopyInstallation.h"
+#include "engine/ErrorMessages.h"
 #include "engine/FileSystemHelpers.h"
 #include "platform/base/LastError.h"
 #include "platform/files/LongWork.h"
+#include "platform/ui/EventPump.h"
 #include "platform/ui/WaitCursor.h"
 
-CCopying::CCopying(QWidget* parent) : CDialog(IDD, parent) {}
+CCopying::CCopying(InstallJournal& journal, QWidget* parent)
+    : CDialog(IDD, parent), m_journal(journal) {}
 
 CCopying::~CCopying() = default;
 
@@ -20,9 +23,8 @@ BOOL CCopying::OnInitDialog() {
     CDialog::OnInitDialog();
     m_ctlAnimate.Open(IDR_COPY_AVI);
     // One step for every directory the copy will finish, so the bar is full
-    // exactly when the copy is done. The range is 16 bits wide.
-    m_ctlProgress.SetRange(0, static_cast<short>(CountCopySteps(GetProgramDirectory())));
-    m_ctlProgress.SetStep(1);
+    // exactly when the copy is done.
+    m_progress.Start(m_ctlProgress, CountCopySteps(GetProgramDirectory()));
     SetTimer(0, 100);
     return TRUE;
 }
@@ -30,24 +32,23 @@ BOOL CCopying::OnInitDialog() {
 void CCopying::OnTimer(UINT_PTR) {
     KillTimer(0);
     CWaitCursor wait;
-    platform::LongWork work;
+    platform::LongWork work(platform::PumpPaintAndTimers);
 
     CopyProgress progress;
     progress.showStatus = [this](const std::string& status) {
         m_strStatus = status;
         UpdateData(FALSE);
     };
-    progress.step = [this] { m_ctlProgress.StepIt(); };
+    progress.step = [this] { m_progress.Advance(); };
     progress.treeBegins = [this](const std::string& format) { m_strFormat = format; };
 
-    InstallJournal& journal = Journal();
-    bool copied = CopyInstallation(GetProgramDirectory(), m_strDestination, progress, journal);
+    bool copied = CopyInstallation(GetProgramDirectory(), m_strDestination, progress, m_journal);
     // What was written is on the disk in either case; the journal says so
     // before the user is told anything, and a journal that cannot is a
     // failed copy.
     const DWORD error = win::GetLastError();
-    if (!journal.Sync() && copied) {
-        win::FailWithErrno(journal.Error());
+    if (!m_journal.Sync() && copied) {
+        win::FailWithErrno(m_journal.Error());
         copied = false;
     } else if (!copied) {
         win::SetLastError(error);

@@ -3,6 +3,7 @@
 #include "engine/InstallJournal.h"
 #include "platform/ui/AnimateCtrl.h"
 #include "platform/ui/CDialog.h"
+#include "platform/ui/FittedProgress.h"
 #include "platform/ui/ProgressCtrl.h"
 
 #include <string>
@@ -22,7 +23,9 @@ public:
         IDR_COPY_AVI = 142
     };
 
-    explicit CCopying(QWidget* parent = nullptr);
+    // Where the directories made and the files written are recorded, as
+    // they are made: the caller opens the journal (or keeps it in memory).
+    explicit CCopying(InstallJournal& journal, QWidget* parent = nullptr);
     ~CCopying() override;
 
     CProgressCtrl m_ctlProgress;
@@ -31,12 +34,8 @@ public:
     std::string m_strDestination; // set by the creator before DoModal
     std::string m_strFormat;
 
-    // Where the directories made and the files written are recorded, as
-    // they are made (set by the creator before DoModal; without one they
-    // are kept in the dialog's own journal, in memory).
-    InstallJournal* m_pJournal = nullptr;
     // What the copy recorded, also after a failure.
-    const InstallRecord& Record() const { return Journal().Record(); }
+    const InstallRecord& Record() const { return m_journal.Record(); }
 
     BOOL OnInitDialog() override;
 
@@ -45,6 +44,6 @@ protected:
     void OnTimer(UINT_PTR id) override;
 
 private:
-    InstallJournal& Journal() const { return m_pJournal ? *m_pJournal : m_ownJournal; }
-    mutable InstallJournal m_ownJournal;
+    InstallJournal& m_journal;
+    platform::FittedProgress m_progress;
 };

@@ -1,11 +1,14 @@
 #include "engine/CUpdatingShortcuts.h"
 
+#include "engine/ErrorMessages.h"
 #include "engine/FileSystemHelpers.h"
 #include "engine/Shortcuts.h"
 #include "platform/files/LongWork.h"
+#include "platform/ui/EventPump.h"
 #include "platform/ui/WaitCursor.h"
 
-CUpdatingShortcuts::CUpdatingShortcuts(QWidget* parent) : CDialog(IDD, parent) {}
+CUpdatingShortcuts::CUpdatingShortcuts(InstallJournal& journal, QWidget* parent)
+    : CDialog(IDD, parent), m_journal(journal) {}
 
 CUpdatingShortcuts::~CUpdatingShortcuts() = default;
 
@@ -15,10 +18,8 @@ void CUpdatingShortcuts::DoDataExchange(CDataExchange* pDX) {
 
 BOOL CUpdatingShortcuts::OnInitDialog() {
     CDialog::OnInitDialog();
-    // The same files that will be offered a shortcut; the range is 16 bits wide.
-    const std::int64_t programs = CountPrograms(m_strInstallDir + "\\bin");
-    m_ctlProgress.SetRange(0, static_cast<short>(programs));
-    m_ctlProgress.SetStep(1);
+    // The same files that will be offered a shortcut.
+    m_progress.Start(m_ctlProgress, CountPrograms(m_strInstallDir + "\\bin"));
     SetTimer(0, 100);
     return TRUE;
 }
@@ -26,11 +27,11 @@ BOOL CUpdatingShortcuts::OnInitDialog() {
 void CUpdatingShortcuts::OnTimer(UINT_PTR) {
     KillTimer(0);
     CWaitCursor wait;
-    platform::LongWork work;
+    platform::LongWork work(platform::PumpPaintAndTimers);
     platform::Directory folder;
-    if (!OpenShortcutFolder(m_strFolder, Journal(), folder) ||
+    if (!OpenShortcutFolder(m_strFolder, m_journal, folder) ||
         !CreateShortcuts(
-            m_strInstallDir + "\\bin", folder, [this] { m_ctlProgress.StepIt(); }, Journal())) {
+            m_strInstallDir + "\\bin", folder, [this] { m_progress.Advance(); }, m_journal)) {
         ShowLastError();
         EndDialog(win::IDCANCEL);
         return;

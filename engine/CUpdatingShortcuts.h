@@ -2,6 +2,7 @@
 
 #include "engine/InstallJournal.h"
 #include "platform/ui/CDialog.h"
+#include "platform/ui/FittedProgress.h"
 #include "platform/ui/ProgressCtrl.h"
 
 #include <string>
@@ -15,18 +16,16 @@ class CUpdatingShortcuts : public CDialog {
 public:
     enum { IDD = 143, IDC_PROGRESS = 1007 };
 
-    explicit CUpdatingShortcuts(QWidget* parent = nullptr);
+    // Where the folder (and whether it was created here) and the links are
+    // recorded: the caller opens the journal (or keeps it in memory).
+    explicit CUpdatingShortcuts(InstallJournal& journal, QWidget* parent = nullptr);
     ~CUpdatingShortcuts() override;
 
     CProgressCtrl m_ctlProgress;
     std::string m_strFolder;     // the Start Menu folder's full path
     std::string m_strInstallDir; // the installation directory
 
-    // Where the folder (and whether it was created here) and the links are
-    // recorded (set by the creator before DoModal; without one they are kept
-    // in the dialog's own journal, in memory).
-    InstallJournal* m_pJournal = nullptr;
-    const InstallRecord& Record() const { return Journal().Record(); }
+    const InstallRecord& Record() const { return m_journal.Record(); }
 
     BOOL OnInitDialog() override;
 
@@ -35,6 +34,6 @@ protected:
     void OnTimer(UINT_PTR id) override;
 
 private:
-    InstallJournal& Journal() const { return m_pJournal ? *m_pJournal : m_ownJournal; }
-    mutable InstallJournal m_ownJournal;
+    InstallJournal& m_journal;
+    platform::FittedProgress m_progress;
 };

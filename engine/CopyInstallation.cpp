@@ -4,7 +4,6 @@
 #include "engine/DirectoryWalk.h"
 #include "platform/base/LastError.h"
 #include "platform/files/Directory.h"
-#include "platform/files/LongWork.h"
 #include "platform/files/WindowsPath.h"
 
 #include <algorithm>

@@ -4,7 +4,6 @@
 #include "platform/base/LastError.h"
 #include "platform/files/FileSystem.h"
 #include "platform/files/WindowsPath.h"
-#include "platform/ui/MessageBox.h"
 
 std::string GetModulePath() {
     return win::GetModuleFileName();
@@ -64,13 +63,4 @@ BOOL CountFiles(const std::string& directory, std::string_view extension, std::i
                  return true;
              });
     return TRUE;
-}
-
-void ShowLastError(QWidget* owner) {
-    // The message table ends each text with a line break; the box shows the
-    // sentence alone.
-    std::string text = win::FormatMessage(win::GetLastError());
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
-        text.pop_back();
-    win::MessageBox(owner, text, "Error", win::MB_OK | win::MB_ICONINFORMATION);
 }

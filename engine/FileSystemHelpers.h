@@ -6,8 +6,6 @@
 #include <string>
 #include <string_view>
 
-class QWidget;
-
 // The full Windows path of the running program file.
 std::string GetModulePath();
 
@@ -39,7 +37,3 @@ BOOL CountFiles(const std::string& directory, std::string_view extension, std::i
 // Whether a name's last three characters (the whole name when shorter) equal
 // `extension` without regard to case; every name does for an empty one.
 bool EndsInExtension(std::string_view name, std::string_view extension);
-
-// Shows the system's text for the thread's last error: caption "Error", the
-// information icon, OK only.
-void ShowLastError(QWidget* owner = nullptr);

@@ -3,7 +3,6 @@
 #include "platform/base/LastError.h"
 #include "platform/base/MachineDirectory.h"
 #include "platform/files/WindowsPath.h"
-#include "platform/ui/MessageBox.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -31,20 +30,4 @@ InstallationLock::InstallationLock() {
 InstallationLock::~InstallationLock() {
     if (m_fd >= 0)
         ::close(m_fd);
-}
-
-void ShowLockRefusal(QWidget* owner, const InstallationLock& lock) {
-    if (lock.HeldElsewhere()) {
-        win::MessageBox(owner, kInstallationBusy, "Error", win::MB_OK | win::MB_ICONERROR);
-        return;
-    }
-    const auto location = InstallationLock::Location();
-    std::string reason = win::FormatMessage(win::ErrorFromErrno(lock.Error()));
-    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r'))
-        reason.pop_back();
-    win::MessageBox(
-        owner,
-        "Velmora Install cannot take its installation lock, so it changes nothing:\n\n" +
-            platform::ToWindowsPath(location).value_or(location.string()) + "\n\n" + reason,
-        "Error", win::MB_OK | win::MB_ICONERROR);
 }

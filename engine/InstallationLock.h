@@ -2,8 +2,6 @@
 
 #include <filesystem>
 
-class QWidget;
-
 // Keeps two programs from installing or uninstalling into the same machine
 // at once: each would merge into, or remove by, a record the other is
 // changing, and the settings and the record could end up naming different
@@ -35,8 +33,3 @@ private:
 inline constexpr const char* kInstallationBusy =
     "Velmora Install is already installing or uninstalling Velmora in another window.\n\n"
     "Try again when it has finished.";
-
-// Tells the user why a lock that is not held could not be taken: another
-// program holds it, or the lock file cannot be made or locked (then the
-// file and the system's reason are named).
-void ShowLockRefusal(QWidget* owner, const InstallationLock& lock);

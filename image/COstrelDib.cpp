@@ -1,7 +1,7 @@
 #include "image/COstrelDib.h"
 
 #include "image/ColorOctree.h"
-#include "platform/ui/Display.h"
+#include "platform/pixels/Display.h"
 
 #include <QPainter>
 

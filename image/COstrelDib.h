@@ -2,8 +2,8 @@
 
 #include "platform/base/Object.h"
 #include "platform/base/WinTypes.h"
-#include "platform/ui/DibSection.h"
-#include "platform/ui/Palette.h"
+#include "platform/pixels/DibSection.h"
+#include "platform/pixels/Palette.h"
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "image/COstrelImage.h"
-#include "platform/ui/DibSection.h"
+#include "platform/pixels/DibSection.h"
 
 class CFile;
 

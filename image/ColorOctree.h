@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/base/WinTypes.h"
-#include "platform/ui/Palette.h"
+#include "platform/pixels/Palette.h"
 
 #include <array>
 #include <cstdint>

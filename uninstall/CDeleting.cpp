@@ -1,5 +1,6 @@
 #include "uninstall/CDeleting.h"
 
+#include "engine/ErrorMessages.h"
 #include "engine/FileSystemHelpers.h"
 #include "engine/InstallRecord.h"
 #include "platform/base/AtomicFile.h"
@@ -7,6 +8,7 @@
 #include "platform/files/FileSystem.h"
 #include "platform/files/LongWork.h"
 #include "platform/files/WindowsPath.h"
+#include "platform/ui/EventPump.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/WinApp.h"
 #include "uninstall/AppWizardRemoval.h"
@@ -20,9 +22,6 @@
 namespace {
 
 constexpr const char* kSection = "Locations";
-// The bar's range is carried in 16-bit words.
-constexpr int kMaxRange = 0xFFFF;
-
 // Leaves the read's result as the last error.
 std::string Profile(const char* entry) {
     CWinApp* app = AfxGetApp();
@@ -74,11 +73,7 @@ BOOL CDeleting::OnInitDialog() {
     steps += m_shortcutTree.Steps();
     if (m_bDeleteAppWizard)
         steps += 1;
-    m_nSteps = static_cast<int>(std::min<std::int64_t>(steps, 0x7FFFFFFF));
-    m_nRange = std::min(m_nSteps, kMaxRange);
-    m_nDone = m_nShown = 0;
-    m_ctlProgress.SetRange(0, static_cast<short>(m_nRange));
-    m_ctlProgress.SetStep(1);
+    m_progress.Start(m_ctlProgress, steps);
 
     SetTimer(0, 100);
     return TRUE;
@@ -88,7 +83,7 @@ void CDeleting::OnTimer(UINT_PTR) {
     // Killed first: the message boxes of the stages run message loops of
     // their own, and the removal must not start a second time.
     KillTimer(0);
-    platform::LongWork work;
+    platform::LongWork work(platform::PumpPaintAndTimers);
 
     const int afterFiles = m_installTree.Steps();
     const int afterShortcuts = afterFiles + m_shortcutTree.Steps();
@@ -106,7 +101,7 @@ void CDeleting::OnTimer(UINT_PTR) {
         AdvanceTo(afterAppWizard);
     }
     DeleteRegistryEntries();
-    AdvanceTo(m_nSteps);
+    AdvanceTo(m_progress.Steps());
 
     EndDialog(failed ? win::IDCANCEL : win::IDOK);
 }
@@ -275,15 +270,11 @@ void CDeleting::SaveRemainingRecord() {
 }
 
 void CDeleting::Advance() {
-    AdvanceTo(m_nDone + 1);
+    m_progress.Advance();
+    platform::KeepResponsive();
 }
 
-void CDeleting::AdvanceTo(int done) {
-    m_nDone = std::clamp(done, m_nDone, m_nSteps);
-    const int position = static_cast<int>(static_cast<std::int64_t>(m_nDone) * m_nRange / m_nSteps);
-    while (m_nShown < position) {
-        m_ctlProgress.StepIt();
-        ++m_nShown;
-    }
+void CDeleting::AdvanceTo(std::int64_t done) {
+    m_progress.AdvanceTo(done);
     platform::KeepResponsive();
 }

@@ -2,6 +2,7 @@
 
 #include "platform/ui/AnimateCtrl.h"
 #include "platform/ui/CDialog.h"
+#include "platform/ui/FittedProgress.h"
 #include "platform/ui/ProgressCtrl.h"
 #include "uninstall/RecordedRemoval.h"
 
@@ -62,7 +63,7 @@ private:
     // The bar: one step per entry of the two trees, one for each of the
     // last two stages, fitted to the bar's 16-bit range.
     void Advance();
-    void AdvanceTo(int done);
+    void AdvanceTo(std::int64_t done);
 
     // Saves what is left of the installations' own after the removal, so a
     // later installation takes it over and its Uninstall finishes the job.
@@ -72,8 +73,5 @@ private:
     RecordedTree m_installTree;
     RecordedTree m_shortcutTree;
     InstallRecord m_remaining;
-    int m_nSteps = 1;
-    int m_nDone = 0;
-    int m_nRange = 1;
-    int m_nShown = 0;
+    platform::FittedProgress m_progress;
 };

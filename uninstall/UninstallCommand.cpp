@@ -1,5 +1,6 @@
 #include "uninstall/UninstallCommand.h"
 
+#include "engine/ErrorMessages.h"
 #include "engine/InstallationLock.h"
 #include "platform/base/LastError.h"
 #include "platform/ui/MessageBox.h"

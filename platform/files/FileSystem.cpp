@@ -4,7 +4,6 @@
 #include "platform/base/MachineDirectory.h"
 #include "platform/files/DriveTable.h"
 #include "platform/files/FileCopy.h"
-#include "platform/files/LongWork.h"
 #include "platform/files/WindowsPath.h"
 
 #include <algorithm>

@@ -1,42 +1,35 @@
 #include "platform/ui/AnimateCtrl.h"
 
 #include "platform/ui/Animation.h"
-#include "platform/ui/CDialog.h"
 #include "platform/ui/DialogControls.h"
 
 namespace {
 
-// The ACS_ styles the control's template gives it.
-DWORD TemplateStyles(QWidget* control) {
-    const int id = platform::ControlId(control);
-    for (QWidget* w = control->parentWidget(); w; w = w->parentWidget()) {
-        CDialog* dialog = CDialog::FromWindow(w);
-        if (!dialog || !dialog->Template())
-            continue;
-        const platform::ControlTemplate* t = dialog->Template()->Control(id);
-        if (!t)
-            return 0;
-        DWORD style = 0;
-        if (t->HasStyle("ACS_CENTER"))
-            style |= win::ACS_CENTER;
-        if (t->HasStyle("ACS_TRANSPARENT"))
-            style |= win::ACS_TRANSPARENT;
-        if (t->HasStyle("ACS_AUTOPLAY"))
-            style |= win::ACS_AUTOPLAY;
-        if (t->HasStyle("ACS_TIMER"))
-            style |= win::ACS_TIMER;
-        return style;
-    }
-    return 0;
+// The ACS_ styles of a control's template.
+DWORD TemplateStyles(const platform::ControlTemplate& t) {
+    DWORD style = 0;
+    if (t.HasStyle("ACS_CENTER"))
+        style |= win::ACS_CENTER;
+    if (t.HasStyle("ACS_TRANSPARENT"))
+        style |= win::ACS_TRANSPARENT;
+    if (t.HasStyle("ACS_AUTOPLAY"))
+        style |= win::ACS_AUTOPLAY;
+    if (t.HasStyle("ACS_TIMER"))
+        style |= win::ACS_TIMER;
+    return style;
 }
 
 } // namespace
 
-void CAnimateCtrl::Attach(QWidget* window) {
-    if (window && !qobject_cast<platform::Animation*>(window))
-        window = platform::ReplaceControl(window,
-                                          new platform::Animation(nullptr, TemplateStyles(window)));
-    CWnd::Attach(window);
+CAnimateCtrl::CAnimateCtrl() {
+    static const bool registered = [] {
+        platform::RegisterControlClass(
+            "SysAnimate32", [](QWidget* parent, const platform::ControlTemplate& t) {
+                return new platform::Animation(parent, TemplateStyles(t));
+            });
+        return true;
+    }();
+    (void)registered;
 }
 
 platform::Animation* CAnimateCtrl::Player() const {

@@ -13,9 +13,9 @@ class Animation;
 // Without a window its calls do nothing and return FALSE.
 class CAnimateCtrl : public CWnd {
 public:
-    // Puts a real player in the place of the template's control, with the
-    // template's styles.
-    void Attach(QWidget* window) override;
+    // The first one registers the player as the widget of the template's
+    // animation controls, before its dialog makes them.
+    CAnimateCtrl();
 
     BOOL Open(unsigned resourceId); // ACM_OPEN: an AVI resource of the program
     BOOL Open(const std::string& resourceName);

@@ -2,6 +2,7 @@
 
 #include "platform/ui/CDialog.h"
 #include "platform/ui/CImageList.h"
+#include "platform/ui/DialogControls.h"
 
 #include <QHeaderView>
 #include <QIcon>
@@ -156,12 +157,19 @@ int SortedIndex(QTreeWidgetItem* parent, QTreeWidget* tree, const QString& text)
 
 } // namespace
 
-QWidget* CTreeCtrl::CreateWidget(QWidget* parent, const platform::ControlTemplate& t) {
-    auto* tree = new TreeWidget(parent);
-    tree->setFrameStyle(t.HasStyle("WS_BORDER") ? QFrame::StyledPanel | QFrame::Sunken
-                                                : QFrame::NoFrame);
-    tree->setRootIsDecorated(t.HasStyle("TVS_LINESATROOT"));
-    return tree;
+CTreeCtrl::CTreeCtrl() {
+    static const bool registered = [] {
+        platform::RegisterControlClass(
+            "SysTreeView32", [](QWidget* parent, const platform::ControlTemplate& t) -> QWidget* {
+                auto* tree = new TreeWidget(parent);
+                tree->setFrameStyle(t.HasStyle("WS_BORDER") ? QFrame::StyledPanel | QFrame::Sunken
+                                                            : QFrame::NoFrame);
+                tree->setRootIsDecorated(t.HasStyle("TVS_LINESATROOT"));
+                return tree;
+            });
+        return true;
+    }();
+    (void)registered;
 }
 
 HTREEITEM CTreeCtrl::InsertItem(UINT mask, std::string_view text, int image, int selectedImage,

@@ -67,6 +67,10 @@ struct NMTREEVIEW {
 // go through TVN_ITEMEXPANDING; Expand() by the program does not.
 class CTreeCtrl : public CWnd {
 public:
+    // The first one registers the tree as the widget of the template's tree
+    // views, before its dialog makes them.
+    CTreeCtrl();
+
     HTREEITEM InsertItem(UINT mask, std::string_view text, int image, int selectedImage, UINT state,
                          UINT stateMask, LPARAM lParam, HTREEITEM parent, HTREEITEM insertAfter);
     HTREEITEM InsertItem(std::string_view text, int image, int selectedImage,
@@ -88,7 +92,4 @@ public:
     UINT GetCount() const;
     // The list stays the caller's; it must outlive the tree's use of it.
     CImageList* SetImageList(CImageList* list, int which);
-
-    // The tree view window for a template control (used by the dialog builder).
-    static QWidget* CreateWidget(QWidget* parent, const platform::ControlTemplate& t);
 };

@@ -16,7 +16,7 @@ BOOL CWnd::IsWindowEnabled() const {
 
 void CWnd::ShowWindow(int showCommand) {
     if (m_hWnd)
-        m_hWnd->setVisible(showCommand != SW_HIDE);
+        m_hWnd->setVisible(showCommand != win::SW_HIDE);
 }
 
 BOOL CWnd::IsWindowVisible() const {

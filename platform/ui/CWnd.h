@@ -1,14 +1,13 @@
 #pragma once
 
 #include "platform/base/WinTypes.h"
+#include "platform/ui/WindowTypes.h"
 
 #include <QPointer>
 #include <QWidget>
 
 #include <string>
 #include <string_view>
-
-enum : int { SW_HIDE = 0, SW_SHOW = 5 };
 
 // A window object: the C++ side of a window that lives for a while (a
 // dialog while it is shown, a control while its dialog is). The window is
@@ -25,16 +24,15 @@ public:
     QWidget* GetSafeHwnd() const { return m_hWnd.data(); }
 
     // Binds this object to a control window made from a dialog template
-    // (what DDX_Control does). A control class that needs a widget of its
-    // own type overrides this and swaps the template's placeholder for its
-    // widget with platform::ReplaceControl, then calls CWnd::Attach with it.
-    virtual void Attach(QWidget* window) { m_hWnd = window; }
+    // (what DDX_Control does): the widget the control class's registered
+    // factory made (see platform::RegisterControlClass).
+    void Attach(QWidget* window) { m_hWnd = window; }
     void Detach() { m_hWnd = nullptr; }
 
     // Returns whether the window was disabled before, as EnableWindow does.
     BOOL EnableWindow(BOOL enable = TRUE);
     BOOL IsWindowEnabled() const;
-    void ShowWindow(int showCommand);
+    void ShowWindow(int showCommand); // win::SW_SHOW, win::SW_HIDE, ...
     BOOL IsWindowVisible() const;
     void SetWindowText(std::string_view text);
     std::string GetWindowText() const;

@@ -1,7 +1,6 @@
 #include "platform/ui/DialogControls.h"
 
 #include "platform/formats/Resources.h"
-#include "platform/ui/CTreeCtrl.h"
 #include "platform/ui/PathEllipsisLabel.h"
 
 #include <QAbstractButton>
@@ -121,10 +120,6 @@ QWidget* MakeBuiltIn(QWidget* parent, const ControlTemplate& t, std::string& cla
             }
         return frame;
     }
-    if (t.kind == "CONTROL" && t.className == "SysTreeView32") {
-        className = t.className;
-        return CTreeCtrl::CreateWidget(parent, t);
-    }
     return nullptr;
 }
 
@@ -196,7 +191,7 @@ QWidget* CreateControl(QWidget* parent, const ControlTemplate& t, const DialogMe
     if (!w)
         w = MakeBuiltIn(parent, t, className);
     if (!w) {
-        // A class nobody built: a placeholder that DDX_Control can replace.
+        // A class nobody registered: a plain window that holds its place.
         w = new QWidget(parent);
     } else if (w->parentWidget() != parent) {
         w->setParent(parent);

@@ -46,14 +46,15 @@ private:
     int m_baseY = 13;
 };
 
-// A window class this layer does not build itself can be made by a factory
-// registered under the class name of the template. The factory gets the
-// parent and the control's template and returns the widget; the layer then
-// places it, gives it its ID and applies WS_DISABLED / NOT WS_VISIBLE.
-// Without a factory the control is a plain placeholder QWidget that a
-// control class swaps for its own widget when DDX_Control attaches it (see
-// ReplaceControl): the progress bar and the animation control are made so.
-// Registering again replaces the factory.
+// The common controls (the progress bar, the animation, the tree view) are
+// made by a factory registered under the class name of the template
+// ("msctls_progress32", "SysAnimate32", "SysTreeView32"): each control class
+// registers its own, so this builder knows none of them. The factory gets
+// the parent and the control's template and returns the widget; the layer
+// then places it, gives it its ID and applies WS_DISABLED / NOT WS_VISIBLE.
+// A class without a factory (one whose control class the program does not
+// link) gets a plain placeholder QWidget. Registering again replaces the
+// factory.
 using ControlFactory = std::function<QWidget*(QWidget* parent, const ControlTemplate& t)>;
 void RegisterControlClass(const std::string& className, ControlFactory factory);
 

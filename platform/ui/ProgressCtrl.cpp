@@ -3,10 +3,15 @@
 #include "platform/ui/DialogControls.h"
 #include "platform/ui/ProgressBar.h"
 
-void CProgressCtrl::Attach(QWidget* window) {
-    if (window && !qobject_cast<platform::ProgressBar*>(window))
-        window = platform::ReplaceControl(window, new platform::ProgressBar);
-    CWnd::Attach(window);
+CProgressCtrl::CProgressCtrl() {
+    static const bool registered = [] {
+        platform::RegisterControlClass("msctls_progress32",
+                                       [](QWidget* parent, const platform::ControlTemplate&) {
+                                           return new platform::ProgressBar(parent);
+                                       });
+        return true;
+    }();
+    (void)registered;
 }
 
 platform::ProgressBar* CProgressCtrl::Bar() const {

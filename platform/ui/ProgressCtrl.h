@@ -11,8 +11,9 @@ class ProgressBar;
 // window they do nothing and return 0.
 class CProgressCtrl : public CWnd {
 public:
-    // Puts a real bar in the place of the template's control.
-    void Attach(QWidget* window) override;
+    // The first one registers the bar as the widget of the template's
+    // progress controls, before its dialog makes them.
+    CProgressCtrl();
 
     void SetRange(short lower, short upper); // PBM_SETRANGE: 16 bits each
     void GetRange(int& lower, int& upper) const;

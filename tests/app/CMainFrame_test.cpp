@@ -2,7 +2,7 @@
 #include "app/CMainFrame.h"
 #include "platform/files/FileSystem.h"
 #include "platform/formats/Resources.h"
-#include "platform/ui/Display.h"
+#include "platform/pixels/Display.h"
 #include "platform/ui/FrameAccessibility.h"
 #include "tests/support/ModalDriver.h"
 #include "tests/support/Recorders.h"

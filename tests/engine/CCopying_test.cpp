@@ -28,6 +28,7 @@ namespace {
 // line that reaches the control, and the bar and cursor when the work ends.
 class WatchedCopying : public CCopying {
 public:
+    using CCopying::CCopying;
     std::vector<std::string> shown;
     bool hourglassWhileWorking = true;
     int barPos = -1, barLower = -1, barUpper = -1;
@@ -86,7 +87,8 @@ protected:
 };
 
 TEST_F(CCopyingTest, CopiesWithTheStatusLinesInOrderAndAFullBar) {
-    WatchedCopying dialog;
+    InstallJournal journal;
+    WatchedCopying dialog(journal);
     dialog.m_strDestination = "C:\\Velmora";
     ModalDriver driver; // nothing may open on the way
     EXPECT_EQ(dialog.DoModal(), win::IDOK);
@@ -126,7 +128,8 @@ TEST_F(CCopyingTest, CopiesWithTheStatusLinesInOrderAndAFullBar) {
 
 // The copy holds the thread, yet the animation keeps playing through it.
 TEST_F(CCopyingTest, TheAnimationMovesWhileTheCopyHoldsTheThread) {
-    WatchedCopying dialog;
+    InstallJournal journal;
+    WatchedCopying dialog(journal);
     dialog.m_strDestination = "C:\\Velmora";
     dialog.slowStatusMs = 150;
     EXPECT_EQ(dialog.DoModal(), win::IDOK);
@@ -161,7 +164,8 @@ TEST_F(CCopyingTest, FailuresShowTheSystemsTextAndCancel) {
         SeenWindow seen;
         ModalDriver driver;
         driver.Expect("Error").Read(&seen).Press("OK");
-        CCopying dialog;
+        InstallJournal journal;
+        CCopying dialog(journal);
         dialog.m_strDestination = c.destination;
         EXPECT_EQ(dialog.DoModal(), win::IDCANCEL);
         EXPECT_TRUE(driver.Done()) << driver.Pending();
@@ -182,7 +186,8 @@ TEST_F(CCopyingTest, ADiskFullShowsTheSystemsTextAndLeavesNoShortFile) {
     SeenWindow seen;
     ModalDriver driver;
     driver.Expect("Error").Read(&seen).Press("OK");
-    CCopying dialog;
+    InstallJournal journal;
+    CCopying dialog(journal);
     dialog.m_strDestination = "F:\\Velmora";
     EXPECT_EQ(dialog.DoModal(), win::IDCANCEL);
     EXPECT_EQ(seen.text, "There is not enough space on the disk.");
@@ -200,6 +205,7 @@ TEST_F(CCopyingTest, ADiskFullShowsTheSystemsTextAndLeavesNoShortFile) {
 
 class WatchedShortcuts : public CUpdatingShortcuts {
 public:
+    using CUpdatingShortcuts::CUpdatingShortcuts;
     int barPos = -1, barLower = -1, barUpper = -1;
 
 protected:
@@ -211,12 +217,14 @@ protected:
 };
 
 TEST_F(CCopyingTest, ShortcutsForTheInstalledProgramsWithAFullBar) {
-    CCopying copy;
+    InstallJournal copied;
+    CCopying copy(copied);
     copy.m_strDestination = "C:\\Velmora";
     ASSERT_EQ(copy.DoModal(), win::IDOK);
 
     for (int round = 0; round < 2; ++round) { // installing twice replaces each link
-        WatchedShortcuts dialog;
+        InstallJournal journal;
+        WatchedShortcuts dialog(journal);
         dialog.m_strInstallDir = "C:\\Velmora";
         dialog.m_strFolder = "C:\\Windows\\Start Menu\\Programs\\Velmora";
         EXPECT_EQ(dialog.DoModal(), win::IDOK);
@@ -243,7 +251,8 @@ TEST_F(CCopyingTest, ShortcutsForTheInstalledProgramsWithAFullBar) {
 TEST_F(CCopyingTest, ShortcutsWithoutProgramsOrWithoutAFolder) {
     fs::create_directories(machine.DriveC() / "Empty" / "bin");
     {
-        WatchedShortcuts dialog;
+        InstallJournal journal;
+        WatchedShortcuts dialog(journal);
         dialog.m_strInstallDir = "C:\\Empty";
         dialog.m_strFolder = "C:\\Windows\\Start Menu\\Programs\\Velmora";
         EXPECT_EQ(dialog.DoModal(), win::IDOK);
@@ -255,7 +264,8 @@ TEST_F(CCopyingTest, ShortcutsWithoutProgramsOrWithoutAFolder) {
         SeenWindow seen;
         ModalDriver driver;
         driver.Expect("Error").Read(&seen).Press("OK");
-        CUpdatingShortcuts dialog;
+        InstallJournal journal;
+        CUpdatingShortcuts dialog(journal);
         dialog.m_strInstallDir = "C:\\Empty";
         dialog.m_strFolder = "C:\\Windows\\Start Menu\\Programs\\Two\\Levels";
         EXPECT_EQ(dialog.DoModal(), win::IDCANCEL);

@@ -28,7 +28,8 @@ TEST(CopiedAttributes, ReadOnlyHiddenAndSystemAreCleared) {
         ASSERT_EQ(win::GetFileAttributes(std::string("D:\\") + row.file) & kept, row.onDisc)
             << row.file << ": the sample disc lacks its attributes";
 
-    CCopying dialog;
+    InstallJournal journal;
+    CCopying dialog(journal);
     dialog.m_strDestination = "C:\\Velmora";
     EXPECT_EQ(dialog.DoModal(), win::IDOK);
     for (const Row& row : rows)

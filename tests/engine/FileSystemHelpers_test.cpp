@@ -1,4 +1,5 @@
 #include "engine/DirectoryWalk.h"
+#include "engine/ErrorMessages.h"
 #include "engine/FileSystemHelpers.h"
 #include "platform/base/LastError.h"
 #include "platform/files/FileSystem.h"

@@ -1,7 +1,7 @@
 #include "image/COstrelDib.h"
 #include "image/COstrelImageBmp.h"
 #include "platform/files/File.h"
-#include "platform/ui/Display.h"
+#include "platform/pixels/Display.h"
 #include "tools/bmp/BmpBytes.h"
 
 #include <QPainter>

@@ -2,7 +2,7 @@
 #include "image/COstrelImageBmp.h"
 #include "platform/files/File.h"
 #include "platform/formats/Resources.h"
-#include "platform/ui/Display.h"
+#include "platform/pixels/Display.h"
 #include "tests/support/TempMachine.h"
 #include "tools/bmp/BmpBytes.h"
 

@@ -1,6 +1,7 @@
 #include "platform/files/LongWork.h"
 #include "platform/formats/Resources.h"
 #include "platform/ui/Animation.h"
+#include "platform/ui/EventPump.h"
 #include "tests/support/TempMachine.h"
 
 #include <QApplication>
@@ -86,7 +87,7 @@ TEST_F(AnimationTest, KeepsMovingWhileLongWorkHoldsTheThread) {
     std::set<int> frames;
     QObject::connect(&animate, &platform::Animation::FrameShown, [&](int f) { frames.insert(f); });
     {
-        platform::LongWork work;
+        platform::LongWork work(platform::PumpPaintAndTimers);
         QElapsedTimer clock;
         clock.start();
         volatile std::uint64_t sink = 0;

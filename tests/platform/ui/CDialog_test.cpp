@@ -1,10 +1,15 @@
 // The dialog framework driven through real widgets: templates, DDX, the
 // modal loop, timers and the event pump.
-#include "platform/files/EventPump.h"
+#include "platform/ui/AnimateCtrl.h"
+#include "platform/ui/Animation.h"
 #include "platform/ui/CDialog.h"
+#include "platform/ui/CTreeCtrl.h"
 #include "platform/ui/DialogControls.h"
+#include "platform/ui/EventPump.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/MessageBoxWindow.h"
+#include "platform/ui/ProgressBar.h"
+#include "platform/ui/ProgressCtrl.h"
 #include "platform/ui/WrappedText.h"
 
 #include "tests/support/DialogScriptTest.h"
@@ -22,6 +27,7 @@
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -35,12 +41,19 @@ constexpr const char* kScript = R"({"dialogs": {
     {"id": 100, "kind": "LTEXT", "text": "Label", "rect": [7, 7, 100, 8]},
     {"id": 101, "kind": "EDITTEXT", "text": "", "rect": [7, 20, 100, 14], "style": ["WS_BORDER", "WS_TABSTOP"]},
     {"id": 102, "kind": "AUTOCHECKBOX", "text": "&Tick", "rect": [7, 40, 60, 10], "style": ["WS_TABSTOP"]},
-    {"id": 103, "kind": "CONTROL", "class": "msctls_progress32", "text": "Progress1", "rect": [7, 55, 100, 9]},
+    {"id": 103, "kind": "CONTROL", "class": "TestPlaceholder", "text": "Progress1", "rect": [7, 55, 100, 9]},
     {"id": 104, "kind": "CONTROL", "class": "TestGadget", "text": "", "rect": [7, 70, 20, 20]},
     {"id": -1, "kind": "GROUPBOX", "text": " Box ", "rect": [120, 5, 70, 50]},
     {"id": 1, "kind": "DEFPUSHBUTTON", "text": "OK", "rect": [140, 60, 50, 14], "style": ["WS_TABSTOP"]},
     {"id": 2, "kind": "PUSHBUTTON", "text": "Cancel", "rect": [140, 78, 50, 14], "style": ["WS_TABSTOP"]},
     {"id": 105, "kind": "PUSHBUTTON", "text": "&Hidden", "rect": [80, 78, 50, 14], "style": ["NOT WS_VISIBLE", "WS_DISABLED"]}
+  ]},
+  "902": {"caption": "Common Controls", "rect": [0, 0, 200, 100], "font": [8, "MS Sans Serif"],
+          "style": ["DS_MODALFRAME", "WS_POPUP", "WS_CAPTION"],
+          "controls": [
+    {"id": 106, "kind": "CONTROL", "class": "msctls_progress32", "text": "", "rect": [7, 7, 100, 9]},
+    {"id": 107, "kind": "CONTROL", "class": "SysAnimate32", "text": "", "rect": [7, 20, 40, 30], "style": ["ACS_TRANSPARENT"]},
+    {"id": 108, "kind": "CONTROL", "class": "SysTreeView32", "text": "", "rect": [60, 20, 100, 60], "style": ["WS_BORDER"]}
   ]}}})";
 
 class ScriptFixture : public DialogScriptTest {
@@ -182,9 +195,8 @@ TEST_F(DialogTest, UnknownControlClassesUseARegisteredFactoryOrAPlaceholderThatC
         QWidget* gadget = d.GetDlgItem(104);
         ASSERT_TRUE(gadget);
         EXPECT_EQ(gadget->objectName(), "gadget");
-        // The progress bar class has no factory here: a placeholder stands in,
-        // already bound to the member by DDX_Control, and a control class can
-        // swap in its own widget.
+        // A class nobody registered: a placeholder stands in, already bound
+        // to the member by DDX_Control, and another widget can take its place.
         QWidget* placeholder = d.m_ctlProgress.GetSafeHwnd();
         ASSERT_TRUE(placeholder);
         EXPECT_EQ(placeholder, d.GetDlgItem(103));
@@ -200,6 +212,55 @@ TEST_F(DialogTest, UnknownControlClassesUseARegisteredFactoryOrAPlaceholderThatC
     // Ended inside OnInitDialog: the dialog never enters its loop.
     EXPECT_EQ(dlg.DoModal(), 42);
     platform::RegisterControlClass("TestGadget", nullptr);
+}
+
+// Each common control class registers the widget its controls are made as:
+// a template's control is that widget from the start, and binding a control
+// object to it (DDX_Control) keeps that very widget.
+TEST_F(DialogTest, CommonControlsAreMadeAsTheWidgetsTheirClassesRegister) {
+    class Controls : public CDialog {
+    public:
+        Controls() : CDialog(902) {}
+        CProgressCtrl m_ctlProgress;
+        CAnimateCtrl m_ctlAnimate;
+        CTreeCtrl m_ctlTree;
+
+        BOOL OnInitDialog() override {
+            QWidget* made[] = {GetDlgItem(106), GetDlgItem(107), GetDlgItem(108)};
+            CDialog::OnInitDialog(); // binds the controls
+            const struct {
+                const char* className;
+                QWidget* made;
+                QWidget* bound;
+                bool ofItsClass;
+            } controls[] = {
+                {"msctls_progress32", made[0], m_ctlProgress.GetSafeHwnd(),
+                 qobject_cast<platform::ProgressBar*>(made[0]) != nullptr},
+                {"SysAnimate32", made[1], m_ctlAnimate.GetSafeHwnd(),
+                 qobject_cast<platform::Animation*>(made[1]) != nullptr},
+                {"SysTreeView32", made[2], m_ctlTree.GetSafeHwnd(),
+                 qobject_cast<QTreeWidget*>(made[2]) != nullptr},
+            };
+            for (const auto& c : controls) {
+                EXPECT_TRUE(c.ofItsClass) << c.className;
+                EXPECT_EQ(c.bound, c.made) << c.className;
+            }
+            if (auto* player = qobject_cast<platform::Animation*>(made[1])) {
+                EXPECT_TRUE(player->Style() & win::ACS_TRANSPARENT) << "the template's style";
+            }
+            EndDialog(win::IDOK);
+            return TRUE;
+        }
+
+    protected:
+        void DoDataExchange(CDataExchange* pDX) override {
+            DDX_Control(pDX, 106, m_ctlProgress);
+            DDX_Control(pDX, 107, m_ctlAnimate);
+            DDX_Control(pDX, 108, m_ctlTree);
+        }
+    };
+    Controls dlg;
+    EXPECT_EQ(dlg.DoModal(), win::IDOK);
 }
 
 TEST_F(DialogTest, MissingTemplateFailsDoModal) {

@@ -1,4 +1,4 @@
-#include "platform/ui/Display.h"
+#include "platform/pixels/Display.h"
 
 #include <atomic>
 

@@ -1,4 +1,4 @@
-#include "platform/files/EventPump.h"
+#include "platform/ui/EventPump.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

@@ -1,4 +1,4 @@
-#include "platform/ui/DibSection.h"
+#include "platform/pixels/DibSection.h"
 
 #include <bit>
 #include <cstdlib>

@@ -1,0 +1,22 @@
+# Reads the needed libraries of each program that links one plain library
+# alone, and fails for every one that needs Qt Widgets.
+set(failures "")
+foreach(entry ${PROGRAMS})
+    string(REPLACE "|" ";" fields "${entry}")
+    list(GET fields 0 library)
+    list(GET fields 1 program)
+    execute_process(COMMAND ${READELF} -d ${program}
+        RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+    if(NOT result EQUAL 0)
+        list(APPEND failures "${library}: cannot read ${program}:\n${output}")
+    elseif(NOT output MATCHES "\\(NEEDED\\)")
+        list(APPEND failures "${library}: ${program} lists no needed library at all")
+    elseif(output MATCHES "libQt[0-9]*Widgets")
+        list(APPEND failures "${library} links Qt Widgets")
+    endif()
+endforeach()
+if(failures)
+    string(JOIN "\n" text ${failures})
+    message(FATAL_ERROR "${text}")
+endif()
+message(STATUS "The plain libraries link no Qt Widgets.")
