@@ -4,6 +4,7 @@
 #include "platform/base/MachineDirectory.h"
 #include "platform/registry/Registry.h"
 #include "platform/registry/RegistryHive.h"
+#include "tests/support/RegistryFixtures.h"
 #include "tests/support/TempMachine.h"
 
 #include <fstream>
@@ -29,18 +30,6 @@ std::string Repeat(const std::string& part, std::size_t times) {
     for (std::size_t i = 0; i < times; ++i)
         out += part;
     return out;
-}
-
-// A key path of `depth` levels, each named `name`.
-std::string DeepPath(std::size_t depth, const std::string& name = "k") {
-    std::string path;
-    for (std::size_t i = 0; i < depth; ++i)
-        path += (i ? "\\" : "") + name;
-    return path;
-}
-
-std::string HiveWithKey(const std::string& path) {
-    return "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\" + path + "]\r\n\"v\"=\"1\"\r\n";
 }
 
 // Every key (with "<key>" for it) and every value of a hive, by full path.
@@ -125,29 +114,6 @@ TEST(RegistryHiveText, EveryKeyAndValueSurvivesARewriteAtAboutItsOwnSize) {
     EXPECT_LE(written.size(), text.size())
         << "read " << text.size() << ", wrote " << written.size();
 }
-
-class HiveTest : public ::testing::Test {
-protected:
-    TempMachine machine;
-
-    static void WriteHive(const std::string& text) {
-        std::ofstream out(platform::HiveFile(), std::ios::binary | std::ios::trunc);
-        out << text;
-    }
-    static std::string Value(const std::string& path, const std::string& name) {
-        HKEY key;
-        std::string value;
-        if (RegOpenKey(HKEY_CURRENT_USER, path, key) != ERROR_SUCCESS ||
-            RegQueryString(key, name, value) != ERROR_SUCCESS)
-            return "<missing>";
-        return value;
-    }
-    static LONG Set(const std::string& path, const std::string& name, const std::string& value) {
-        HKEY key;
-        LONG result = RegCreateKey(HKEY_CURRENT_USER, path, key);
-        return result ? result : RegSetString(key, name, value);
-    }
-};
 
 TEST_F(HiveTest, AKeyTooDeepToKeepIsRefusedAndTheHiveStaysAsItWas) {
     ASSERT_EQ(Set("Software\\Drevik", "v", "1"), ERROR_SUCCESS);

@@ -3,6 +3,7 @@
 #include "platform/base/MachineDirectory.h"
 #include "platform/registry/Registry.h"
 #include "platform/registry/RegistryHive.h"
+#include "tests/support/RegistryFixtures.h"
 #include "tests/support/TempMachine.h"
 
 #include <atomic>
@@ -18,21 +19,6 @@ namespace fs = std::filesystem;
 using namespace win;
 
 namespace {
-
-class RegistryTest : public ::testing::Test {
-protected:
-    TempMachine machine;
-
-    static HKEY Create(const std::string& path) {
-        HKEY key;
-        EXPECT_EQ(RegCreateKey(HKEY_CURRENT_USER, path, key), ERROR_SUCCESS) << path;
-        return key;
-    }
-    static bool Exists(const std::string& path) {
-        HKEY key;
-        return RegOpenKey(HKEY_CURRENT_USER, path, key) == ERROR_SUCCESS;
-    }
-};
 
 TEST_F(RegistryTest, KeysIgnoreCaseAndKeepTheirFirstSpelling) {
     HKEY key = Create("Software\\Drevik\\Velmora Install\\Locations");

@@ -5,6 +5,7 @@
 #include "platform/base/MachineDirectory.h"
 #include "platform/registry/Registry.h"
 #include "platform/ui/WinApp.h"
+#include "tests/support/RegistryFixtures.h"
 #include "tests/support/TempMachine.h"
 
 #include <filesystem>
@@ -18,43 +19,6 @@ using ::testing::StartsWith;
 using namespace win;
 
 namespace {
-
-// A key path of `depth` levels, each named `name`.
-std::string DeepPath(std::size_t depth, const std::string& name = "k") {
-    std::string path;
-    for (std::size_t i = 0; i < depth; ++i)
-        path += (i ? "\\" : "") + name;
-    return path;
-}
-
-std::string HiveWithKey(const std::string& path) {
-    return "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\" + path + "]\r\n\"v\"=\"1\"\r\n";
-}
-
-class RegistryTest : public ::testing::Test {
-protected:
-    TempMachine machine;
-
-    static bool Exists(const std::string& path) {
-        HKEY key;
-        return RegOpenKey(HKEY_CURRENT_USER, path, key) == ERROR_SUCCESS;
-    }
-};
-
-class HiveTest : public ::testing::Test {
-protected:
-    TempMachine machine;
-
-    static void WriteHive(const std::string& text) {
-        std::ofstream out(platform::HiveFile(), std::ios::binary | std::ios::trunc);
-        out << text;
-    }
-    static LONG Set(const std::string& path, const std::string& name, const std::string& value) {
-        HKEY key;
-        LONG result = RegCreateKey(HKEY_CURRENT_USER, path, key);
-        return result ? result : RegSetString(key, name, value);
-    }
-};
 
 TEST_F(RegistryTest, ProfileReadsLeaveTheKeyPathAndMissingValuesReadEmpty) {
     CWinApp app("Velmora Install");
