@@ -1,25 +1,34 @@
 #!/usr/bin/env bash
-# Builds every fuzz target with clang and runs each for a bounded time
-# (FUZZ_SECONDS, default 60) from its seed corpus, as many at once as there
-# are processors; any finding fails.
+# Runs every fuzz target for a bounded time (FUZZ_SECONDS, default 60) from
+# its seed corpus, as many at once as there are processors; any finding
+# fails. scripts/fuzz.sh [DIR]: DIR is a build tree that already holds the
+# fuzz targets (scripts/test.sh passes its sanitizer build); without it, a
+# clang build of its own is made in build-fuzz.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${FUZZ_SECONDS:-60}
 shopt -s nullglob
 targets=("$top"/fuzz/*_fuzz.cpp)
 [ ${#targets[@]} -gt 0 ] || { echo "no fuzz targets"; exit 0; }
-# Everything in this build is instrumented, build-time generators included;
-# they run during the build, where leak reports at exit are not findings.
-ASAN_OPTIONS=detect_leaks=0 CC=clang CXX=clang++ "$top/scripts/build.sh" build-fuzz \
-    -DVELMORA_FUZZ=ON -DVELMORA_TESTS=OFF -DVELMORA_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
-build="$top/build-fuzz"
+dir=${1:-}
+if [ -z "$dir" ]; then
+    dir=build-fuzz
+    # Everything in this build is instrumented, build-time generators
+    # included; what they leave at exit is judged by the same list as the
+    # tests'.
+    LSAN_OPTIONS="suppressions=$top/scripts/lsan.supp:print_suppressions=0" \
+        CC=clang CXX=clang++ "$top/scripts/build.sh" "$dir" \
+        -DVELMORA_FUZZ=ON -DVELMORA_TESTS=OFF -DVELMORA_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
+fi
+build="$top/$dir"
 
 # One target: its own copy of the seed corpus, its log in the build tree.
 fuzz_one() {
     local name=$1 corpus="$top/fuzz/corpus/${1%_fuzz}" work status=0
     work=$(mktemp -d)
     [ -d "$corpus" ] && cp -r "$corpus"/. "$work"/
-    QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 \
+    QT_QPA_PLATFORM=offscreen \
+        LSAN_OPTIONS="suppressions=$top/scripts/lsan.supp:print_suppressions=0" \
         "$build/fuzz/$name" -max_total_time="$seconds" -max_len=1048576 -timeout=10 \
         -artifact_prefix="$build/$name-" "$work" >"$build/$name.log" 2>&1 || status=$?
     rm -rf "$work"

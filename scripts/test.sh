@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks the format of the sources, and runs every
-# test: once in a normal build, the window tests again under load, and once
-# under AddressSanitizer and UndefinedBehaviorSanitizer; then fuzzes the
-# parsers for a bounded time. Prints the time of each stage at the end.
+# test twice: in a normal build (the window tests then once more under load)
+# and in a clang build under AddressSanitizer, LeakSanitizer and
+# UndefinedBehaviorSanitizer, which also holds the fuzz targets; they then
+# fuzz the parsers for a bounded time. Prints the time of each stage at the
+# end.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
@@ -32,8 +34,15 @@ stage "install what is missing"
 stage "format check"
 "$top/scripts/check-format.sh"
 
+# lld links the many test programs faster than the default linker.
+linker=()
+if command -v ld.lld >/dev/null; then
+    linker=(-DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=lld
+        -DCMAKE_MODULE_LINKER_FLAGS=-fuse-ld=lld)
+fi
+
 stage "normal build"
-"$top/scripts/build.sh" build
+"$top/scripts/build.sh" build ${linker[@]+"${linker[@]}"}
 
 stage "tests"
 ctest --test-dir "$top/build" --output-on-failure -j "$jobs"
@@ -60,15 +69,24 @@ ctest --test-dir "$top/build" --output-on-failure -j "$jobs" -L gui \
     --repeat "until-fail:${VELMORA_STRESS_RUNS:-3}"
 stop_busy
 
-stage "build under AddressSanitizer and UndefinedBehaviorSanitizer"
-"$top/scripts/build.sh" build-asan -DVELMORA_SANITIZE=ON -DVELMORA_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
+# One clang build for the sanitizers and the fuzzers: every object is built
+# with the fuzzers' coverage (harmless to the test programs), and only the
+# fuzz targets link libFuzzer. Leaks are findings: what Qt and the system's
+# libraries keep until exit is listed in scripts/lsan.supp, nothing of ours.
+# The same settings hold while building, where the generators and the test
+# programs (listing their tests) run too.
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
+export LSAN_OPTIONS="suppressions=$top/scripts/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+stage "sanitizer and fuzzer build (clang)"
+CC=clang CXX=clang++ "$top/scripts/build.sh" build-sanitize -DVELMORA_SANITIZE=ON -DVELMORA_FUZZ=ON \
+    -DVELMORA_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo ${linker[@]+"${linker[@]}"}
 
 stage "tests under the sanitizers"
-ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
-    ctest --test-dir "$top/build-asan" --output-on-failure -j "$jobs"
+ctest --test-dir "$top/build-sanitize" --output-on-failure -j "$jobs"
 
-stage "fuzz the parsers (a clang build of their own)"
-FUZZ_SECONDS=${FUZZ_SECONDS:-30} "$top/scripts/fuzz.sh"
+stage "fuzz the parsers"
+FUZZ_SECONDS=${FUZZ_SECONDS:-30} "$top/scripts/fuzz.sh" build-sanitize
 
 report
 echo "All tests passed."

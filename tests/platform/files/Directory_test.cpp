@@ -321,8 +321,9 @@ TEST(DirectoryTest, ListingSaysWhatEachEntryIsAndNothingBlocks) {
             EXPECT_EQ(kinds[name], below == Below::Follow ? row.follow : row.confine);
             if (below != Below::Follow)
                 continue;
-            const auto entry = std::find_if(entries.begin(), entries.end(),
-                                            [&](const auto& e) { return e.name == name; });
+            const auto entry =
+                std::find_if(entries.begin(), entries.end(),
+                             [&name = name](const auto& e) { return e.name == name; });
             EXPECT_EQ(d.FileSize(*entry), row.size);
             struct stat st {};
             win::SetLastError(win::ERROR_SUCCESS);
