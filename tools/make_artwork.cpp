@@ -576,7 +576,7 @@ std::vector<std::uint8_t> Bmp8(int width, int height, const std::vector<std::uin
 // An icon file with 32 x 32 and 16 x 16 images in 32-bit colour, each with
 // its AND mask, as the icon resources of the time were stored.
 std::vector<std::uint8_t> Icon(const std::vector<QImage>& images) {
-    std::vector<std::vector<std::uint8_t>> bodies;
+    std::vector<IconEntry> entries;
     for (const QImage& image : images) {
         const int s = image.width();
         std::vector<std::uint8_t> b;
@@ -608,27 +608,9 @@ std::vector<std::uint8_t> Icon(const std::vector<QImage>& images) {
                         static_cast<std::uint8_t>(0x80 >> (x % 8));
             b.insert(b.end(), bits.begin(), bits.end());
         }
-        bodies.push_back(std::move(b));
+        entries.push_back({s, s, 32, std::move(b)});
     }
-    std::vector<std::uint8_t> out;
-    Put16(out, 0);
-    Put16(out, 1);
-    Put16(out, static_cast<unsigned>(images.size()));
-    std::uint32_t offset = 6 + 16 * static_cast<std::uint32_t>(images.size());
-    for (std::size_t i = 0; i < images.size(); ++i) {
-        out.push_back(static_cast<std::uint8_t>(images[i].width()));
-        out.push_back(static_cast<std::uint8_t>(images[i].height()));
-        out.push_back(0);
-        out.push_back(0);
-        Put16(out, 1);
-        Put16(out, 32);
-        Put32(out, static_cast<std::uint32_t>(bodies[i].size()));
-        Put32(out, offset);
-        offset += static_cast<std::uint32_t>(bodies[i].size());
-    }
-    for (const auto& b : bodies)
-        out.insert(out.end(), b.begin(), b.end());
-    return out;
+    return IconFile(entries);
 }
 
 QImage DrawIcon(int size) {

@@ -136,3 +136,25 @@ void WriteU32At(std::vector<std::uint8_t>& bytes, std::size_t offset, std::uint3
     for (int i = 0; i < 4; ++i)
         bytes.at(offset + i) = static_cast<std::uint8_t>(value >> (8 * i));
 }
+
+std::vector<std::uint8_t> IconFile(const std::vector<IconEntry>& images) {
+    std::vector<std::uint8_t> out;
+    Put16(out, 0);
+    Put16(out, 1); // an icon, not a cursor
+    Put16(out, static_cast<std::uint32_t>(images.size()));
+    std::uint32_t offset = 6 + 16 * static_cast<std::uint32_t>(images.size());
+    for (const IconEntry& image : images) {
+        out.push_back(static_cast<std::uint8_t>(image.width));
+        out.push_back(static_cast<std::uint8_t>(image.height));
+        out.push_back(0); // colours: none counted
+        out.push_back(0);
+        Put16(out, 1); // planes
+        Put16(out, image.bitCount);
+        Put32(out, static_cast<std::uint32_t>(image.bitmap.size()));
+        Put32(out, offset);
+        offset += static_cast<std::uint32_t>(image.bitmap.size());
+    }
+    for (const IconEntry& image : images)
+        out.insert(out.end(), image.bitmap.begin(), image.bitmap.end());
+    return out;
+}

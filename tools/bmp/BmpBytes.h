@@ -47,5 +47,15 @@ std::vector<std::uint8_t> RunLengthRow(const std::vector<std::uint8_t>& indices,
 void Put16(std::vector<std::uint8_t>& out, std::uint32_t v);
 void Put32(std::vector<std::uint8_t>& out, std::uint32_t v);
 
+// An icon file: its directory, then each image's bitmap (header, colours,
+// colour rows and mask rows, as an icon stores them) in the order given.
+struct IconEntry {
+    int width = 0; // 256 is stored as 0, as the directory's byte holds it
+    int height = 0;
+    std::uint16_t bitCount = 0; // as the directory states it; 0 leaves it to the header
+    std::vector<std::uint8_t> bitmap;
+};
+std::vector<std::uint8_t> IconFile(const std::vector<IconEntry>& images);
+
 std::uint32_t ReadU32At(const std::vector<std::uint8_t>& bytes, std::size_t offset);
 void WriteU32At(std::vector<std::uint8_t>& bytes, std::size_t offset, std::uint32_t value);

@@ -3,6 +3,7 @@
 // a transparency mask and a width that pads its rows.
 #include "platform/formats/Resources.h"
 #include "platform/ui/IconImages.h"
+#include "tools/bmp/BmpBytes.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -17,15 +18,6 @@
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-void Put16(Bytes& b, unsigned v) {
-    b.push_back(v & 0xff);
-    b.push_back((v >> 8) & 0xff);
-}
-void Put32(Bytes& b, std::uint32_t v) {
-    Put16(b, v & 0xffff);
-    Put16(b, v >> 16);
-}
 
 std::size_t Stride(int width, int bits) {
     return static_cast<std::size_t>((width * bits + 31) / 32 * 4);
@@ -77,28 +69,6 @@ Bytes IconImage(int width, int height, int bits, bool alpha) {
         b.insert(b.end(), row.begin(), row.end());
     }
     return b;
-}
-
-Bytes IconFile(const std::vector<Bytes>& images, const std::vector<std::pair<int, int>>& sizes) {
-    Bytes f;
-    Put16(f, 0);
-    Put16(f, 1);
-    Put16(f, static_cast<unsigned>(images.size()));
-    std::uint32_t offset = static_cast<std::uint32_t>(6 + 16 * images.size());
-    for (std::size_t i = 0; i < images.size(); ++i) {
-        f.push_back(static_cast<std::uint8_t>(sizes[i].first));
-        f.push_back(static_cast<std::uint8_t>(sizes[i].second));
-        f.push_back(0);
-        f.push_back(0);
-        Put16(f, 1);
-        Put16(f, 0);
-        Put32(f, static_cast<std::uint32_t>(images[i].size()));
-        Put32(f, offset);
-        offset += static_cast<std::uint32_t>(images[i].size());
-    }
-    for (const Bytes& image : images)
-        f.insert(f.end(), image.begin(), image.end());
-    return f;
 }
 
 std::vector<QImage> ReadByQt(const Bytes& file) {
@@ -165,12 +135,12 @@ TEST(IconImagesTest, EveryBitDepthReadsAsQtsPlugInReadsIt) {
         SCOPED_TRACE(testing::Message() << c.bits << " bits" << (c.alpha ? " with alpha" : "")
                                         << ", " << c.width << " x " << c.height);
         ExpectSamePictures(
-            IconFile({IconImage(c.width, c.height, c.bits, c.alpha)}, {{c.width, c.height}}),
+            IconFile({{c.width, c.height, 0, IconImage(c.width, c.height, c.bits, c.alpha)}}),
             c.bits == 24 || (c.bits == 32 && !c.alpha));
     }
     // Several images in one file, as the program's own icon has.
-    ExpectSamePictures(
-        IconFile({IconImage(32, 32, 4, false), IconImage(16, 16, 8, false)}, {{32, 32}, {16, 16}}));
+    ExpectSamePictures(IconFile(
+        {{32, 32, 0, IconImage(32, 32, 4, false)}, {16, 16, 0, IconImage(16, 16, 8, false)}}));
 }
 
 TEST(IconImagesTest, TheProgramsOwnIconReadsAsQtsPlugInReadsIt) {
@@ -181,7 +151,7 @@ TEST(IconImagesTest, TheProgramsOwnIconReadsAsQtsPlugInReadsIt) {
 }
 
 TEST(IconImagesTest, DamagedOrUnknownFilesAreLeftToThePlugIn) {
-    Bytes good = IconFile({IconImage(8, 8, 4, false)}, {{8, 8}});
+    Bytes good = IconFile({{8, 8, 0, IconImage(8, 8, 4, false)}});
     Bytes cut(good.begin(), good.end() - 3);
     Bytes cursor = good;
     cursor[2] = 2; // a cursor file, not an icon
