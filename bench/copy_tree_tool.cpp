@@ -19,6 +19,7 @@
 #include "platform/base/LastError.h"
 #include "platform/files/FileCopy.h"
 #include "platform/files/FileSystem.h"
+#include "platform/files/WorkerThreads.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -46,7 +47,7 @@ int main(int argc, char** argv) {
     bool forced = false;
     const int threads = qEnvironmentVariableIntValue("VELMORA_COPY_THREADS", &forced);
     if (forced)
-        CopyWorkers::OverrideThreads(threads);
+        platform::OverrideWorkerThreads(threads);
     if (std::strcmp(argv[1], "engine") == 0) {
         // The record is journaled as in a real installation: its cost counts.
         InstallJournal journal;

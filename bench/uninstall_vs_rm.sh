@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Removing an installation of about 10,000 files (200 demo folders of 50
-# files, a shortcut for each program) through the Deleting dialog, with
+# files, a shortcut for each program; DEMOS=2000 makes it 100,000) through the Deleting dialog, with
 # every record check, against `rm -rf` of the same trees on the same file
 # system, in alternating order. Each run installs afresh and copies the
 # installed trees for the peer first (not timed), and both removed trees are
@@ -14,14 +14,15 @@ build=${1:-$top/build}
 base=${2:-/tmp}
 work=$(mktemp -d "$base/velmora-uninstall-XXXXXX")
 trap 'rm -rf "$work"' EXIT
-python3 - "$work/cd" <<'PY'
+python3 - "$work/cd" "${DEMOS:-200}" <<'PY'
 import os, random, sys
 root = sys.argv[1]
 rng = random.Random(1998)
 block = os.urandom(1 << 16)
-for d in range(200):
-    tree = "bin" if d < 100 else "src"
-    folder = os.path.join(root, tree, f"Demo{d:03d}", "Release" if d % 3 == 0 else "")
+demos = int(sys.argv[2])
+for d in range(demos):
+    tree = "bin" if d < demos // 2 else "src"
+    folder = os.path.join(root, tree, f"Demo{d:04d}", "Release" if d % 3 == 0 else "")
     os.makedirs(folder, exist_ok=True)
     for f in range(50):
         with open(os.path.join(folder, f"file{f:02d}.{'exe' if f == 0 else 'dat'}"), "wb") as out:

@@ -5,6 +5,7 @@
 #include "platform/base/LastError.h"
 #include "platform/files/Directory.h"
 #include "platform/files/WindowsPath.h"
+#include "platform/files/WorkerThreads.h"
 
 #include <algorithm>
 #include <memory>
@@ -170,7 +171,7 @@ template <typename D> std::shared_ptr<D> Borrowed(D& directory) {
 // copy failed, when it returns.
 bool CopyTree(const Directory& source, Directory& target, const std::string& format,
               const CopyProgress& progress, InstallJournal& journal) {
-    CopyWorkers workers(CopyWorkers::Threads(), journal);
+    CopyWorkers workers(platform::WorkerThreads(), journal);
     TreeCopy copy(format, progress, journal, workers); // outlives the progress it hands in
     if (!copy.Copy(Borrowed(source), Borrowed(target)))
         workers.FailHere();

@@ -5,7 +5,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <sched.h>
 
 using platform::Directory;
 
@@ -19,27 +18,7 @@ constexpr std::size_t kBatch = 8;
 constexpr std::size_t kQueued = 32;
 constexpr std::size_t kRefill = kQueued / 2;
 
-std::atomic<int> g_threadsOverride{-1};
-
 } // namespace
-
-int CopyWorkers::Threads() {
-    if (const int forced = g_threadsOverride.load(std::memory_order_relaxed); forced >= 0)
-        return forced;
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    int processors = 1;
-    if (::sched_getaffinity(0, sizeof set, &set) == 0)
-        processors = CPU_COUNT(&set);
-    else
-        processors = static_cast<int>(std::thread::hardware_concurrency());
-    // On one processor a second thread only takes turns with the first.
-    return processors > 1 ? processors : 0;
-}
-
-void CopyWorkers::OverrideThreads(std::optional<int> threads) {
-    g_threadsOverride.store(threads.value_or(-1), std::memory_order_relaxed);
-}
 
 CopyWorkers::CopyWorkers(int threads, InstallJournal& journal)
     : m_journal(journal), m_threadCount(threads) {}

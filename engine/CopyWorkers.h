@@ -11,7 +11,6 @@
 #include <limits>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,8 +28,8 @@
 // while it waits.
 class CopyWorkers {
 public:
-    // `threads` copying threads; with none, each file is copied on the
-    // calling thread as it is handed in.
+    // `threads` copying threads (see platform::WorkerThreads); with none, each file is copied on
+    // the calling thread as it is handed in.
     CopyWorkers(int threads, InstallJournal& journal);
     ~CopyWorkers();
     CopyWorkers(const CopyWorkers&) = delete;
@@ -57,12 +56,6 @@ public:
     // Waits for every file handed in: true when all were copied; otherwise
     // false, with the last error of the first failure in the walk's order.
     bool Finish();
-
-    // The copying threads on this machine: one for each processor the
-    // program may use, none where it may use only one.
-    static int Threads();
-    // For tests and benchmarks (nothing: as the machine has).
-    static void OverrideThreads(std::optional<int> threads);
 
 private:
     static constexpr std::uint64_t kNone = std::numeric_limits<std::uint64_t>::max();

@@ -3,8 +3,10 @@
 #include "platform/base/LastError.h"
 #include "platform/files/Directory.h"
 #include "platform/files/WindowsPath.h"
+#include "platform/files/WorkerThreads.h"
 #include "platform/ui/Shell.h"
 #include "uninstall/RemovalCursor.h"
+#include "uninstall/RemovalWorkers.h"
 
 #include <algorithm>
 #include <unordered_set>
@@ -240,37 +242,55 @@ RemovalOutcome RemoveRecordedTree(const RecordedTree& tree, const std::function<
     };
 
     // Last written first, so the files of a directory go before it would.
-    for (auto it = tree.files.rbegin(); it != tree.files.rend(); ++it) {
-        const Reachable at = placer.Locate(it->path);
-        const auto reached = cursor.Reach(at.base, Parent(at.names));
-        const Removal result =
-            reached.directory
-                ? reached.directory->DeleteFileIfUnchanged(at.names.back(), {it->size, it->mtimeNs})
-                : blockedBy(reached);
-        switch (result) {
+    // The window's thread reaches each folder; the files themselves are
+    // deleted by as many threads as the machine has processors.
+    std::vector<RemovalWorkers::Outcome> outcomes;
+    {
+        RemovalWorkers workers(platform::WorkerThreads(), advance);
+        for (auto it = tree.files.rbegin(); it != tree.files.rend(); ++it) {
+            const Reachable at = placer.Locate(it->path);
+            const auto reached = cursor.Reach(at.base, Parent(at.names));
+            bool more;
+            if (reached.directory) {
+                more = workers.Delete(*reached.directory, at.names.back(), {it->size, it->mtimeNs});
+            } else {
+                // A folder on the way that became a link or a mount is named
+                // (as a whole) here: nothing more of its files.
+                const Removal blocked = blockedBy(reached);
+                more = workers.Decided(blocked == Removal::Link ? Removal::Missing : blocked);
+            }
+            if (!more)
+                break;
+        }
+        outcomes = workers.Finish();
+    }
+    for (size_t i = 0; i < outcomes.size(); ++i) {
+        const auto& file = tree.files[tree.files.size() - 1 - i];
+        // Only files after a failure go untried, and the failure ends this.
+        switch (outcomes[i].removal.value_or(Removal::Failed)) {
         case Removal::Deleted:
         case Removal::Missing:
             break;
         case Removal::Changed: // the user's work now: it stays
         case Removal::Mount:   // something mounted over it: never touched
-            keep(it->path);
-            break;
-        case Removal::Link: // never followed
-            if (reached.directory)
-                keep(it->path);
+        case Removal::Link:    // never followed
+            keep(file.path);
             break;
         case Removal::Failed: {
-            // This file and every one not yet tried stay recorded.
-            const DWORD error = win::GetLastError();
-            for (auto rest = it; rest != tree.files.rend(); ++rest)
-                remaining.AddFile(*rest);
+            // This file, every one another thread could not delete, and
+            // every one not yet tried stay recorded.
+            for (size_t rest = i; rest < tree.files.size(); ++rest) {
+                const bool tried = rest < outcomes.size() && outcomes[rest].removal &&
+                                   outcomes[rest].removal != Removal::Failed;
+                if (!tried)
+                    remaining.AddFile(tree.files[tree.files.size() - 1 - rest]);
+            }
             for (const auto& d : tree.createdDirectories)
                 remaining.AddDirectory(d);
-            win::SetLastError(error);
-            return fail(true, at.root);
+            win::SetLastError(outcomes[i].error);
+            return fail(true, placer.Locate(file.path).root);
         }
         }
-        advance();
     }
 
     std::unordered_set<std::string> made;

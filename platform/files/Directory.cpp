@@ -177,6 +177,28 @@ bool Directory::Adopt(int fd, std::string path, Below below, char drive) {
     return true;
 }
 
+bool Directory::Duplicate(Directory& copy) const {
+    copy.Close();
+    if (m_fd < 0)
+        return win::Fail(win::ERROR_INVALID_HANDLE);
+    const int fd = ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0)
+        return win::FailWithErrno(errno, true);
+    copy.m_fd = fd;
+    copy.m_device = m_device;
+    copy.m_path = m_path;
+    copy.m_below = m_below;
+    copy.m_drive = m_drive;
+    copy.m_granularityNs = Granularity();
+    return true;
+}
+
+std::int64_t Directory::Granularity() const {
+    if (m_granularityNs <= 0)
+        m_granularityNs = GranularityOverride(m_drive).value_or(FileSystemGranularity(m_fd));
+    return m_granularityNs;
+}
+
 std::string Directory::ChildPath(std::string_view name) const {
     std::string path = m_path;
     if (path.empty() || path.back() != '\\')
@@ -645,11 +667,10 @@ Directory::Removal Directory::DeleteFileIfUnchanged(std::string_view name,
     }
     if (S_ISLNK(st.st_mode))
         return Removal::Link;
-    if (m_granularityNs <= 0)
-        m_granularityNs = GranularityOverride(m_drive).value_or(FileSystemGranularity(m_fd));
+    const std::int64_t granularity = Granularity();
     const std::int64_t difference = win::FileStamp::Of(st).mtimeNs - stamp.mtimeNs;
     if (S_ISDIR(st.st_mode) || static_cast<std::uint64_t>(st.st_size) != stamp.size ||
-        difference >= m_granularityNs || -difference >= m_granularityNs) {
+        difference >= granularity || -difference >= granularity) {
         win::SetLastError(win::ERROR_SUCCESS);
         return Removal::Changed;
     }

@@ -72,6 +72,12 @@ public:
     bool OpenOrMake(std::string_view windowsPath, Below below, const MakeHook& aboutToMake,
                     bool& made);
 
+    // Another object for the same directory, for another thread to work in
+    // while this one goes on being used here: a descriptor of its own and an
+    // index of its own, read when first needed. False with the last error
+    // set when no descriptor is left.
+    bool Duplicate(Directory& copy) const;
+
     bool IsOpen() const { return m_fd >= 0; }
     // The Windows path, each name as the file system holds it.
     const std::string& Path() const { return m_path; }
@@ -150,13 +156,15 @@ private:
     void Note(const std::string& name);
     void Forget(const std::string& name);
     Opened OpenChild(const std::string& real, const struct stat& st, Directory& child) const;
+    // The precision of modification times here, found once.
+    std::int64_t Granularity() const;
 
     int m_fd = -1;
     dev_t m_device = 0;
     std::string m_path;
     Below m_below = Below::Follow;
     char m_drive = 0;
-    std::int64_t m_granularityNs = 1;
+    mutable std::int64_t m_granularityNs = 0;
     mutable bool m_namesRead = false;
     mutable std::unordered_map<std::string, std::string> m_names; // case-folded -> real
 };

@@ -2,6 +2,7 @@
 #include "engine/CopyWorkers.h"
 #include "engine/InstallRecord.h"
 #include "platform/base/LastError.h"
+#include "platform/files/WorkerThreads.h"
 #include "tests/support/TempMachine.h"
 
 #include <gtest/gtest.h>
@@ -68,7 +69,7 @@ protected:
         }
         WriteFile(cd / "src" / "Demo0" / "demo.cpp", 10);
     }
-    void TearDown() override { CopyWorkers::OverrideThreads(std::nullopt); }
+    void TearDown() override { platform::OverrideWorkerThreads(std::nullopt); }
 
     TempMachine machine;
     fs::path cd;
@@ -83,7 +84,7 @@ TEST_F(CopyWorkersTest, StatusLinesAndStepsFollowEveryFileBeforeThemWhateverTheT
 
     for (int threads : {0, 1, 2, 4}) {
         SCOPED_TRACE("threads: " + std::to_string(threads));
-        CopyWorkers::OverrideThreads(threads);
+        platform::OverrideWorkerThreads(threads);
         fs::remove_all(machine.DriveC() / "Velmora");
         const fs::path bin = machine.DriveC() / "Velmora" / "bin";
         const fs::path src = machine.DriveC() / "Velmora" / "src";
@@ -133,7 +134,7 @@ TEST_F(CopyWorkersTest, TheErrorShownIsThatOfTheFirstFailingFileInTheWalksOrder)
         for (auto [early, late] : {std::pair{3u, 26u}, std::pair{9u, 10u}}) {
             SCOPED_TRACE(std::string(c.what) + " at " + std::to_string(early) + " and " +
                          std::to_string(late));
-            CopyWorkers::OverrideThreads(2);
+            platform::OverrideWorkerThreads(2);
             fs::remove_all(machine.DriveC() / "Velmora");
             fs::create_directories(target);
             std::vector<fs::path> restore;
@@ -187,7 +188,7 @@ TEST_F(CopyWorkersTest, TheErrorShownIsThatOfTheFirstFailingFileInTheWalksOrder)
 // it any longer) stops every worker: no file takes its name unrecorded,
 // and the copy fails.
 TEST_F(CopyWorkersTest, ARecordThatCannotBeWrittenStopsEveryWorker) {
-    CopyWorkers::OverrideThreads(2);
+    platform::OverrideWorkerThreads(2);
     InstallJournal journal;
     ASSERT_TRUE(journal.Open());
     const auto recordSize = fs::file_size(InstallRecord::Location());
@@ -237,7 +238,7 @@ TEST_F(CopyWorkersTest, AFolderNamedLikeAFileStillBeingCopiedEndsAsOneThreadsCop
             std::map<std::string, std::string> layout;
         };
         auto copy = [&](int threads) {
-            CopyWorkers::OverrideThreads(threads);
+            platform::OverrideWorkerThreads(threads);
             fs::remove_all(machine.DriveC() / "Velmora");
             InstallJournal journal;
             win::SetLastError(0);

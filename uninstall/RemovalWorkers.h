@@ -1,0 +1,100 @@
+#pragma once
+
+#include "platform/base/WinTypes.h"
+#include "platform/files/Directory.h"
+#include "platform/files/FileStamp.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <limits>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+// Deletes the files of a removal on threads of their own while the thread
+// that hands them in goes on reaching the next folders, so a removal keeps
+// every processor busy, yet what comes of it is what one thread would have
+// done: every file before the first failure, in the order handed in, is
+// tried, and no file after it is begun (the few another thread has under
+// way may still go). Each thread works through a run of one folder's files
+// in a directory object of its own, so no object is shared between threads.
+// The thread that hands the files in (the window's) is told of each file
+// dealt with, in order, and keeps the window painting while it waits.
+class RemovalWorkers {
+public:
+    using Removal = platform::Directory::Removal;
+    struct Outcome {
+        std::optional<Removal> removal; // nothing: never tried
+        DWORD error = 0;                // the last error it left
+    };
+
+    // `threads` deleting threads (see platform::WorkerThreads); with none,
+    // each file is deleted on the calling thread as it is handed in.
+    // `dealtWith` is called on the calling thread once for each file, in
+    // order, none after a failure.
+    RemovalWorkers(int threads, std::function<void()> dealtWith);
+    ~RemovalWorkers();
+    RemovalWorkers(const RemovalWorkers&) = delete;
+    RemovalWorkers& operator=(const RemovalWorkers&) = delete;
+
+    // Hands in the next file: `name` in `directory`, deleted only while it
+    // is unchanged (Directory::DeleteFileIfUnchanged). The directory object
+    // is not kept: a thread works in a copy of it. False when a failure is
+    // known: the removal then hands in no more.
+    bool Delete(const platform::Directory& directory, std::string name,
+                const win::FileStamp& stamp);
+    // The next file's outcome, known without deleting it (its folder could
+    // not be reached), with the thread's last error.
+    bool Decided(Removal removal);
+    // Waits for every file handed in: the outcome of each, in the order
+    // handed in.
+    std::vector<Outcome> Finish();
+
+private:
+    static constexpr std::uint64_t kNone = std::numeric_limits<std::uint64_t>::max();
+    struct File {
+        std::string name;
+        win::FileStamp stamp;
+    };
+    // Consecutive files of one folder.
+    struct Task {
+        std::uint64_t first = 0;
+        platform::Directory directory;
+        std::vector<File> files;
+    };
+
+    bool Failed() const { return m_failedAtSeen.load(std::memory_order_acquire) != kNone; }
+    void Work(std::stop_token stop);
+    void Run(Task& task);
+    void Flush();
+    // Takes in what a run did (m_mutex held).
+    void Finished(std::uint64_t first, std::vector<Outcome>& outcomes);
+    // Tells of the files dealt with in order, up to the first failure.
+    void TellDealtWith();
+    template <typename Busy> void WaitWhile(Busy busy);
+
+    std::function<void()> m_dealtWith;
+    std::uint64_t m_handedIn = 0; // the handing thread's alone
+    std::uint64_t m_told = 0;     // likewise
+    Task m_gathering;             // likewise
+    bool m_gatheringOpen = false; // likewise: m_gathering has a directory
+
+    std::mutex m_mutex; // guards everything below but the threads
+    std::condition_variable_any m_work;
+    std::condition_variable m_handing;
+    std::deque<Task> m_queue;
+    std::deque<Outcome> m_outcomes; // one for every file handed in, in order
+    std::deque<bool> m_done;        // likewise: whether its thread is through with it
+    std::uint64_t m_finished = 0;   // every file before this one is done
+    std::uint64_t m_queued = 0;     // handed to the threads
+    std::uint64_t m_failedAt = kNone;
+    std::atomic<std::uint64_t> m_failedAtSeen{kNone}; // read without the lock between files
+    bool m_handingWaits = false;
+    const int m_threadCount;
+    std::vector<std::jthread> m_threads; // last: stopped before anything they use goes
+};
