@@ -1,10 +1,14 @@
 #include "platform/base/LastError.h"
 #include "platform/files/FileSystem.h"
+#include "platform/files/WorkerThreads.h"
 #include "tests/support/TempMachine.h"
 #include "uninstall/RecordedRemoval.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
 
 namespace fs = std::filesystem;
 using Result = RemovalOutcome::Result;
@@ -116,6 +120,107 @@ TEST_F(RecordedRemovalTest, WhatIsAlreadyGoneIsPassedOver) {
     EXPECT_EQ(outcome.result, Result::Removed);
     EXPECT_EQ(steps, 2); // the bar still moves past them
 }
+
+// Many folders of files, so that two threads share them out; what the
+// removal reports and what it leaves recorded must be what one thread's
+// removal would give.
+class RemovalThreadsTest : public RecordedRemovalTest,
+                           public ::testing::WithParamInterface<const char*> {
+protected:
+    void TearDown() override { platform::OverrideWorkerThreads(std::nullopt); }
+
+    // Root A's files are written last, so they are removed first.
+    void Lay() {
+        files.clear();
+        for (const char* root : {"B", "A"})
+            for (int d = 0; d < 12; ++d)
+                for (int f = 0; f < 40; ++f) {
+                    const std::string name = "d" + std::to_string(d) + "\\f" + std::to_string(f);
+                    files.push_back(Install(
+                        std::string("C:\\") + root + "\\" + name,
+                        C() / root / ("d" + std::to_string(d)) / ("f" + std::to_string(f)), 1 + f));
+                }
+    }
+    fs::path Host(const InstallRecord::File& file) const {
+        std::string relative = file.path.substr(3);
+        std::replace(relative.begin(), relative.end(), '\\', '/');
+        return C() / relative;
+    }
+    std::vector<InstallRecord::File> files;
+};
+
+TEST_P(RemovalThreadsTest, TwoThreadsEndAsOneThreadWould) {
+    const std::string scenario = GetParam();
+    struct Ended {
+        Result result;
+        std::vector<std::string> kept;
+        std::string failedRoot;
+        DWORD error;
+    };
+    std::vector<Ended> ended;
+    for (int threads : {0, 2}) {
+        SCOPED_TRACE("threads " + std::to_string(threads));
+        fs::remove_all(C() / "A");
+        fs::remove_all(C() / "B");
+        Lay();
+        if (scenario == "changed") {
+            WriteFile(C() / "A/d3/f7", 2, 'u');
+            WriteFile(C() / "B/d11/f0", 3, 'u');
+        } else if (scenario == "failed") {
+            // The first failure in the removal's order is the first file
+            // written in A; B's comes later in that order, but another
+            // thread may well meet it first, after deleting B's first
+            // folders.
+            EXPECT_TRUE(win::SetFileAttributes("C:\\A\\d0\\f0", win::FILE_ATTRIBUTE_READONLY));
+            EXPECT_TRUE(win::SetFileAttributes("C:\\B\\d9\\f20", win::FILE_ATTRIBUTE_READONLY));
+            WriteFile(C() / "B/d5/f5", 2, 'u');
+        }
+        platform::OverrideWorkerThreads(threads);
+        InstallRecord remaining;
+        steps = 0;
+        auto outcome = RemoveRecordedTree(
+            RecordedTreeBeneath({"C:\\A", "C:\\B"}, files, {}), [&] { ++steps; }, remaining);
+        ended.push_back({outcome.result, outcome.keptFiles, outcome.failedRoot,
+                         outcome.result == Result::Failed ? win::GetLastError() : 0});
+
+        std::set<std::string> recorded;
+        for (const auto& f : remaining.files)
+            recorded.insert(f.path);
+        for (const auto& f : files) {
+            auto now = win::GetFileStamp(f.path);
+            const bool ours = now && now->size == f.size && now->mtimeNs == f.mtimeNs;
+            // Whatever of the installation's is still there stays recorded,
+            // and nothing gone is.
+            if (ours)
+                EXPECT_TRUE(recorded.count(f.path)) << f.path << " stays but is not recorded";
+            if (!now)
+                EXPECT_FALSE(recorded.count(f.path)) << f.path << " is gone but still recorded";
+        }
+        if (scenario == "failed") {
+            // Every file before the failing one went.
+            for (int d = 11; d >= 0; --d)
+                for (int f = 39; f >= (d == 0 ? 1 : 0); --f)
+                    EXPECT_FALSE(fs::exists(C() / "A" / ("d" + std::to_string(d)) /
+                                            ("f" + std::to_string(f))));
+            EXPECT_TRUE(fs::exists(C() / "A/d0/f0"));
+            EXPECT_LT(steps, static_cast<int>(files.size()));
+        } else {
+            EXPECT_EQ(steps, static_cast<int>(files.size()));
+        }
+    }
+    ASSERT_EQ(ended.size(), 2u);
+    EXPECT_EQ(ended[1].result, ended[0].result);
+    EXPECT_EQ(ended[1].kept, ended[0].kept);
+    EXPECT_EQ(ended[1].failedRoot, ended[0].failedRoot);
+    EXPECT_EQ(ended[1].error, ended[0].error);
+    if (scenario == "failed")
+        EXPECT_EQ(ended[0].failedRoot, "C:\\A");
+    if (scenario == "changed")
+        EXPECT_THAT(ended[0].kept, ::testing::ElementsAre("C:\\A\\d3\\f7", "C:\\B\\d11\\f0"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, RemovalThreadsTest,
+                         ::testing::Values("plain", "changed", "failed"));
 
 } // namespace
 
