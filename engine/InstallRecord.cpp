@@ -24,8 +24,8 @@ constexpr const char* kSnapshotHeader = "VELMORA-INSTALL-RECORD 1";
 
 // Fields are separated by tabs: Windows refuses control characters in names,
 // so no path can hold one.
-std::vector<std::string> SplitTabs(std::string_view line) {
-    std::vector<std::string> fields;
+std::vector<std::string_view> SplitTabs(std::string_view line) {
+    std::vector<std::string_view> fields;
     size_t start = 0;
     while (true) {
         size_t tab = line.find('\t', start);
@@ -36,7 +36,7 @@ std::vector<std::string> SplitTabs(std::string_view line) {
     }
 }
 
-template <typename T> bool ParseNumber(const std::string& text, T& out) {
+template <typename T> bool ParseNumber(std::string_view text, T& out) {
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
     return ec == std::errc() && end == text.data() + text.size();
 }
@@ -57,9 +57,9 @@ bool SamePath(const std::string& a, const std::string& b) {
 }
 
 // Applies one line to the record; false for a line that is not one of ours.
-bool Apply(InstallRecord& record, const std::vector<std::string>& f, bool snapshot,
+bool Apply(InstallRecord& record, const std::vector<std::string_view>& f, bool snapshot,
            std::string& snapshotFolder, bool& snapshotMade) {
-    const std::string& kind = f[0];
+    const std::string_view kind = f[0];
     auto stamped = [&](InstallRecord::File& file) {
         if (f.size() != 4 || f[3].empty() || !ParseNumber(f[1], file.size) ||
             !ParseNumber(f[2], file.mtimeNs))
@@ -68,19 +68,19 @@ bool Apply(InstallRecord& record, const std::vector<std::string>& f, bool snapsh
         return true;
     };
     if (kind == "install" && f.size() == 2 && !f[1].empty()) {
-        record.AddInstallDir(f[1]);
+        record.AddInstallDir(std::string(f[1]));
     } else if (kind == "dir" && f.size() == 2 && !f[1].empty()) {
-        record.AddDirectory(f[1]);
+        record.AddDirectory(std::string(f[1]));
     } else if (!snapshot && kind == "unmade" && f.size() == 2 && !f[1].empty()) {
-        record.RemoveMade(f[1]);
+        record.RemoveMade(std::string(f[1]));
     } else if (kind == "file" || kind == "link") {
         InstallRecord::File file;
         if (!stamped(file))
             return false;
-        kind == "file" ? record.AddFile(file) : record.AddShortcut(file);
+        kind == "file" ? record.AddFile(std::move(file)) : record.AddShortcut(std::move(file));
     } else if (!snapshot && kind == "folder" && f.size() == 3 && (f[1] == "0" || f[1] == "1") &&
                !f[2].empty()) {
-        record.AddFolder(f[2], f[1] == "1");
+        record.AddFolder(std::string(f[2]), f[1] == "1");
     } else if (snapshot && kind == "shortcuts" && f.size() == 2) {
         snapshotFolder = f[1];
     } else if (snapshot && kind == "created-shortcuts-folder" && f.size() == 2 &&
@@ -152,25 +152,25 @@ void InstallRecord::AddDirectory(const std::string& path) {
 
 namespace {
 void AddStamped(std::vector<InstallRecord::File>& list,
-                std::unordered_map<std::string, size_t>& index, const InstallRecord::File& file) {
+                std::unordered_map<std::string, size_t>& index, InstallRecord::File file) {
     auto [it, added] = index.emplace(Key(file.path), list.size());
     if (added)
-        list.push_back(file);
+        list.push_back(std::move(file));
     else
-        list[it->second] = file; // written again: its newest stamp counts
+        list[it->second] = std::move(file); // written again: its newest stamp counts
 }
 } // namespace
 
-void InstallRecord::AddFile(const File& file) {
+void InstallRecord::AddFile(File file) {
     if (m_fileIndex.size() != files.size())
         Reindex();
-    AddStamped(files, m_fileIndex, file);
+    AddStamped(files, m_fileIndex, std::move(file));
 }
 
-void InstallRecord::AddShortcut(const File& file) {
+void InstallRecord::AddShortcut(File file) {
     if (m_linkIndex.size() != shortcuts.size())
         Reindex();
-    AddStamped(shortcuts, m_linkIndex, file);
+    AddStamped(shortcuts, m_linkIndex, std::move(file));
 }
 
 void InstallRecord::RemoveMade(const std::string& path) {
@@ -247,22 +247,29 @@ std::string InstallRecord::Serialize() const {
 }
 
 std::optional<InstallRecord> InstallRecord::Parse(const std::string& text) {
-    std::istringstream in(text);
-    std::string line;
-    if (!std::getline(in, line))
+    const size_t headerEnd = text.find('\n');
+    if (headerEnd == std::string::npos)
         return std::nullopt;
-    if (line == kSnapshotHeader)
+    const std::string_view header(text.data(), headerEnd);
+    if (header == kSnapshotHeader) {
+        std::istringstream in(text.substr(headerEnd + 1));
         return ParseSnapshot(in);
-    if (line != kHeader || in.eof())
+    }
+    if (header != kHeader)
         return std::nullopt;
 
     InstallRecord record;
+    // Most lines are files: room for them all at once, so a record of many
+    // thousands is read without growing its lists and index again and again.
+    const auto lines = static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+    record.files.reserve(lines);
+    record.m_fileIndex.reserve(lines);
     std::string unusedFolder;
     bool unusedMade = false;
     // Only whole lines count: the last one may have been cut short by a
     // crash while it was appended, and what it named was never finished.
     const size_t end = text.rfind('\n') + 1;
-    size_t start = text.find('\n') + 1;
+    size_t start = headerEnd + 1;
     while (start < end) {
         const size_t stop = text.find('\n', start);
         const std::string_view whole(text.data() + start, stop - start);
@@ -274,12 +281,14 @@ std::optional<InstallRecord> InstallRecord::Parse(const std::string& text) {
 }
 
 std::optional<InstallRecord> InstallRecord::Load() {
-    std::ifstream in(Location(), std::ios::binary);
+    std::ifstream in(Location(), std::ios::binary | std::ios::ate);
     if (!in)
         return std::nullopt;
-    std::stringstream text;
-    text << in.rdbuf();
-    return Parse(text.str());
+    std::string text(static_cast<size_t>(in.tellg()), '\0');
+    in.seekg(0);
+    if (!in.read(text.data(), static_cast<std::streamsize>(text.size())))
+        return std::nullopt;
+    return Parse(text);
 }
 
 bool InstallRecord::Save() const {

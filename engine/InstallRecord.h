@@ -47,8 +47,8 @@ struct InstallRecord {
     void AddInstallDir(const std::string& path);
     void AddFolder(const std::string& path, bool made);
     void AddDirectory(const std::string& path);
-    void AddFile(const File& file);
-    void AddShortcut(const File& file);
+    void AddFile(File file);
+    void AddShortcut(File file);
     // A directory (or Start Menu folder) recorded before it was made, whose
     // making then failed: it is not the installation's.
     void RemoveMade(const std::string& path);

@@ -17,6 +17,7 @@
 #include "uninstall/SettingsRemoval.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 
 namespace {
@@ -58,22 +59,10 @@ BOOL CDeleting::OnInitDialog() {
     // every installation the record names, the one the settings name among
     // them. Without a record the two directories are left to the user.
     // A program killed while it rewrote the record left its temporary
-    // file; a record damaged within is set aside, and stage 1 says where.
+    // file. A large record takes a while to read: it is read while the
+    // dialog shows.
     platform::RemoveLeftoverTemporaries(InstallRecord::Location());
-    m_record = InstallRecord::Load();
-    if (!m_record && std::filesystem::exists(InstallRecord::Location()))
-        InstallRecord::SetAside();
-    if (m_record) {
-        m_installTree = InstalledTree(*m_record);
-        m_shortcutTree = ShortcutTree(*m_record);
-    }
-
-    std::int64_t steps = 1; // the registry
-    steps += m_installTree.Steps();
-    steps += m_shortcutTree.Steps();
-    if (m_bDeleteAppWizard)
-        steps += 1;
-    m_progress.Start(m_ctlProgress, steps);
+    m_reading = std::async(std::launch::async, &CDeleting::ReadRecord);
 
     SetTimer(0, 100);
     return TRUE;
@@ -84,6 +73,7 @@ void CDeleting::OnTimer(UINT_PTR) {
     // their own, and the removal must not start a second time.
     KillTimer(0);
     platform::LongWork work(platform::PumpPaintAndTimers);
+    TakeRecord();
 
     const int afterFiles = m_installTree.Steps();
     const int afterShortcuts = afterFiles + m_shortcutTree.Steps();
@@ -104,6 +94,36 @@ void CDeleting::OnTimer(UINT_PTR) {
     AdvanceTo(m_progress.Steps());
 
     EndDialog(failed ? win::IDCANCEL : win::IDOK);
+}
+
+CDeleting::RecordRead CDeleting::ReadRecord() {
+    RecordRead read;
+    read.record = InstallRecord::Load();
+    if (read.record) {
+        read.installTree = InstalledTree(*read.record);
+        read.shortcutTree = ShortcutTree(*read.record);
+    }
+    return read;
+}
+
+void CDeleting::TakeRecord() {
+    while (m_reading.wait_for(std::chrono::milliseconds(platform::kResponsiveIntervalMs)) !=
+           std::future_status::ready)
+        platform::KeepResponsive();
+    RecordRead read = m_reading.get();
+    m_record = std::move(read.record);
+    m_installTree = std::move(read.installTree);
+    m_shortcutTree = std::move(read.shortcutTree);
+    // A record damaged within is set aside; stage 1 says where.
+    if (!m_record && std::filesystem::exists(InstallRecord::Location()))
+        InstallRecord::SetAside();
+
+    std::int64_t steps = 1; // the registry
+    steps += m_installTree.Steps();
+    steps += m_shortcutTree.Steps();
+    if (m_bDeleteAppWizard)
+        steps += 1;
+    m_progress.Start(m_ctlProgress, steps);
 }
 
 void CDeleting::ShowStatus(const char* status) {

@@ -6,6 +6,7 @@
 #include "platform/ui/ProgressCtrl.h"
 #include "uninstall/RecordedRemoval.h"
 
+#include <future>
 #include <optional>
 #include <string>
 
@@ -68,6 +69,17 @@ private:
     // Saves what is left of the installations' own after the removal, so a
     // later installation takes it over and its Uninstall finishes the job.
     void SaveRemainingRecord();
+
+    // The record and the trees it names, read on a thread of their own while
+    // the dialog shows and its timer runs; taken when the removal starts.
+    struct RecordRead {
+        std::optional<InstallRecord> record;
+        RecordedTree installTree;
+        RecordedTree shortcutTree;
+    };
+    static RecordRead ReadRecord();
+    void TakeRecord();
+    std::future<RecordRead> m_reading;
 
     std::optional<InstallRecord> m_record; // none when there is none, or it cannot be trusted
     RecordedTree m_installTree;

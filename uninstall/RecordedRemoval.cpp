@@ -85,6 +85,7 @@ RecordedTree RecordedTreeBeneath(const std::vector<std::string>& roots,
             return NormalisedBeneath(normalised, root);
         });
     };
+    tree.files.reserve(files.size());
     for (const auto& f : files) {
         std::string n = Normalised(f.path);
         if (beneathARoot(n))
@@ -247,12 +248,22 @@ RemovalOutcome RemoveRecordedTree(const RecordedTree& tree, const std::function<
     std::vector<RemovalWorkers::Outcome> outcomes;
     {
         RemovalWorkers workers(platform::WorkerThreads(), advance);
+        // A folder's files come one after another: the folder is reached
+        // once for all of them.
+        std::string_view folder;
+        RemovalCursor::Reached reached;
         for (auto it = tree.files.rbegin(); it != tree.files.rend(); ++it) {
-            const Reachable at = placer.Locate(it->path);
-            const auto reached = cursor.Reach(at.base, Parent(at.names));
+            const size_t slash = it->path.rfind('\\');
+            const std::string_view parent(it->path.data(), slash);
+            if (it == tree.files.rbegin() || parent != folder) {
+                const Reachable at = placer.Locate(it->path);
+                reached = cursor.Reach(at.base, Parent(at.names));
+                folder = parent;
+            }
             bool more;
             if (reached.directory) {
-                more = workers.Delete(*reached.directory, at.names.back(), {it->size, it->mtimeNs});
+                more = workers.Delete(*reached.directory, it->path.substr(slash + 1),
+                                      {it->size, it->mtimeNs});
             } else {
                 // A folder on the way that became a link or a mount is named
                 // (as a whole) here: nothing more of its files.

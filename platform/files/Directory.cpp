@@ -464,6 +464,9 @@ Directory::Opened Directory::OpenChild(const std::string& real, const struct sta
     }
     if (!child.Adopt(fd, ChildPath(real), m_below, m_drive))
         return Opened::Failed;
+    // The same file system keeps times as precisely as here.
+    if (child.m_device == m_device)
+        child.m_granularityNs = m_granularityNs;
     return Opened::Yes;
 }
 

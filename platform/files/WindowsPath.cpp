@@ -6,7 +6,6 @@
 #include <QString>
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <cctype>
 #include <dirent.h>
@@ -43,16 +42,20 @@ std::vector<std::string> SplitComponents(std::string_view path) {
 }
 
 bool IsReservedDeviceName(std::string_view name) {
-    std::string base(name.substr(0, name.find('.')));
+    std::string_view base = name.substr(0, name.find('.'));
     while (!base.empty() && base.back() == ' ')
-        base.pop_back();
-    std::transform(base.begin(), base.end(), base.begin(), ::toupper);
-    static const std::array<const char*, 4> plain = {"CON", "PRN", "AUX", "NUL"};
-    if (std::find_if(plain.begin(), plain.end(), [&](const char* r) { return base == r; }) !=
-        plain.end())
-        return true;
-    return base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) &&
-           base[3] >= '1' && base[3] <= '9';
+        base.remove_suffix(1);
+    // Asked of every name of every path: no copy for the many that are no
+    // device's.
+    if (base.size() != 3 && base.size() != 4)
+        return false;
+    char upper[4];
+    for (size_t i = 0; i < base.size(); ++i)
+        upper[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(base[i])));
+    const std::string_view stem(upper, 3);
+    if (base.size() == 3)
+        return stem == "CON" || stem == "PRN" || stem == "AUX" || stem == "NUL";
+    return (stem == "COM" || stem == "LPT") && upper[3] >= '1' && upper[3] <= '9';
 }
 
 std::optional<std::string> CurrentWindowsDirectory() {
@@ -93,8 +96,9 @@ bool Inside(const std::string& path, const std::string& root) {
 std::string FoldCase(std::string_view name) {
     if (std::none_of(name.begin(), name.end(), [](char c) { return (unsigned char)c >= 0x80; })) {
         std::string folded(name);
-        std::transform(folded.begin(), folded.end(), folded.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        for (char& c : folded)
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
         return folded;
     }
     return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()))
