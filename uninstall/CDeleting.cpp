@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <tuple>
 
 namespace {
 
@@ -99,10 +100,8 @@ void CDeleting::OnTimer(UINT_PTR) {
 CDeleting::RecordRead CDeleting::ReadRecord() {
     RecordRead read;
     read.record = InstallRecord::Load();
-    if (read.record) {
-        read.installTree = InstalledTree(*read.record);
-        read.shortcutTree = ShortcutTree(*read.record);
-    }
+    if (read.record)
+        std::tie(read.installTree, read.shortcutTree) = TakeTrees(*read.record);
     return read;
 }
 

@@ -81,7 +81,9 @@ private:
     void TakeRecord();
     std::future<RecordRead> m_reading;
 
-    std::optional<InstallRecord> m_record; // none when there is none, or it cannot be trusted
+    // None when there is none, or it cannot be trusted. Its files and
+    // shortcuts are taken into the two trees.
+    std::optional<InstallRecord> m_record;
     RecordedTree m_installTree;
     RecordedTree m_shortcutTree;
     InstallRecord m_remaining;

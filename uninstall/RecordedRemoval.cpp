@@ -75,7 +75,7 @@ int RecordedTree::Steps() const {
 }
 
 RecordedTree RecordedTreeBeneath(const std::vector<std::string>& roots,
-                                 const std::vector<InstallRecord::File>& files,
+                                 std::vector<InstallRecord::File> files,
                                  const std::vector<std::string>& createdDirectories) {
     RecordedTree tree;
     for (const auto& root : roots)
@@ -86,10 +86,11 @@ RecordedTree RecordedTreeBeneath(const std::vector<std::string>& roots,
         });
     };
     tree.files.reserve(files.size());
-    for (const auto& f : files) {
-        std::string n = Normalised(f.path);
-        if (beneathARoot(n))
-            tree.files.push_back({std::move(n), f.size, f.mtimeNs});
+    for (auto& f : files) {
+        if (!platform::IsNormalisedWindowsPath(f.path))
+            f.path = Normalised(f.path);
+        if (beneathARoot(f.path))
+            tree.files.push_back(std::move(f));
     }
 
     // Never a drive's root, nor the Programs folder itself.
@@ -112,14 +113,29 @@ RecordedTree InstalledTree(const InstallRecord& record) {
     return RecordedTreeBeneath(record.installDirs, record.files, record.directories);
 }
 
-RecordedTree ShortcutTree(const InstallRecord& record) {
+namespace {
+RecordedTree ShortcutTreeOf(const InstallRecord& record, std::vector<InstallRecord::File> links) {
     std::vector<std::string> roots, made;
     for (const auto& folder : record.shortcutFolders) {
         roots.push_back(folder.path);
         if (folder.made)
             made.push_back(folder.path);
     }
-    return RecordedTreeBeneath(roots, record.shortcuts, made);
+    return RecordedTreeBeneath(roots, std::move(links), made);
+}
+} // namespace
+
+RecordedTree ShortcutTree(const InstallRecord& record) {
+    return ShortcutTreeOf(record, record.shortcuts);
+}
+
+std::pair<RecordedTree, RecordedTree> TakeTrees(InstallRecord& record) {
+    RecordedTree installed =
+        RecordedTreeBeneath(record.installDirs, std::move(record.files), record.directories);
+    RecordedTree links = ShortcutTreeOf(record, std::move(record.shortcuts));
+    record.files.clear();
+    record.shortcuts.clear();
+    return {std::move(installed), std::move(links)};
 }
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Removes what the installations recorded that they wrote beneath their
@@ -43,8 +44,9 @@ struct RecordedTree {
     int Steps() const;
 };
 
+// The files are taken over (a large record's are moved, not copied).
 RecordedTree RecordedTreeBeneath(const std::vector<std::string>& roots,
-                                 const std::vector<InstallRecord::File>& files,
+                                 std::vector<InstallRecord::File> files,
                                  const std::vector<std::string>& createdDirectories);
 
 // Everything the record's installations copied, beneath every installation
@@ -53,6 +55,9 @@ RecordedTree InstalledTree(const InstallRecord& record);
 // Every shortcut the record's installations wrote, and the Start Menu
 // folders they made.
 RecordedTree ShortcutTree(const InstallRecord& record);
+// Both, taking the record's files and shortcuts over: it keeps only its
+// directories and folders.
+std::pair<RecordedTree, RecordedTree> TakeTrees(InstallRecord& record);
 
 // `step` is called once for every entry of the tree dealt with, whether it
 // was removed, kept or already gone, so a bar of tree.Steps() steps is full

@@ -50,11 +50,6 @@ bool RemovalWorkers::Delete(const platform::Directory& directory, std::string na
     }
     m_gathering.files.push_back({std::move(name), stamp});
     ++m_handedIn;
-    {
-        std::lock_guard lock(m_mutex);
-        m_outcomes.emplace_back();
-        m_done.push_back(false);
-    }
     // Alone, each file is deleted as it comes.
     if (m_threadCount == 0)
         Flush();
@@ -71,8 +66,6 @@ bool RemovalWorkers::Decided(Removal removal) {
     std::vector<Outcome> outcomes{{removal, error}};
     {
         std::lock_guard lock(m_mutex);
-        m_outcomes.emplace_back();
-        m_done.push_back(false);
         Finished(first, outcomes);
     }
     TellDealtWith();
@@ -142,6 +135,12 @@ void RemovalWorkers::Run(Task& task) {
 }
 
 void RemovalWorkers::Finished(std::uint64_t first, std::vector<Outcome>& outcomes) {
+    // Room for every file up to these: the files handed in are counted
+    // here, as they finish, not one by one as they come.
+    if (m_outcomes.size() < first + outcomes.size()) {
+        m_outcomes.resize(first + outcomes.size());
+        m_done.resize(first + outcomes.size(), false);
+    }
     for (std::size_t i = 0; i < outcomes.size(); ++i) {
         const std::uint64_t ordinal = first + i;
         if (outcomes[i].removal == Removal::Failed && ordinal < m_failedAt)
@@ -153,16 +152,16 @@ void RemovalWorkers::Finished(std::uint64_t first, std::vector<Outcome>& outcome
         m_failedAtSeen = m_failedAt;
     while (m_finished < m_done.size() && m_done[m_finished])
         ++m_finished;
+    m_finishedSeen.store(m_finished, std::memory_order_release);
     if (m_handingWaits)
         m_handing.notify_one();
 }
 
 void RemovalWorkers::TellDealtWith() {
-    std::uint64_t ready;
-    {
-        std::lock_guard lock(m_mutex);
-        ready = std::min(m_finished, m_failedAt);
-    }
+    // Read without the lock, once for every file: a failure is seen by
+    // m_failedAtSeen before it is taken in.
+    const std::uint64_t ready = std::min(m_finishedSeen.load(std::memory_order_acquire),
+                                         m_failedAtSeen.load(std::memory_order_acquire));
     // Outside the lock: the bar repaints, and painting may take a while.
     for (; m_told < ready; ++m_told)
         if (m_dealtWith)
@@ -174,6 +173,7 @@ std::vector<RemovalWorkers::Outcome> RemovalWorkers::Finish() {
     WaitWhile([this] { return m_finished < m_queued; });
     TellDealtWith();
     std::lock_guard lock(m_mutex);
+    m_outcomes.resize(m_handedIn);
     return {m_outcomes.begin(), m_outcomes.end()};
 }
 

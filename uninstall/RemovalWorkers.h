@@ -88,10 +88,11 @@ private:
     std::condition_variable_any m_work;
     std::condition_variable m_handing;
     std::deque<Task> m_queue;
-    std::deque<Outcome> m_outcomes; // one for every file handed in, in order
-    std::deque<bool> m_done;        // likewise: whether its thread is through with it
-    std::uint64_t m_finished = 0;   // every file before this one is done
-    std::uint64_t m_queued = 0;     // handed to the threads
+    std::deque<Outcome> m_outcomes;               // one for every file finished so far, in order
+    std::deque<bool> m_done;                      // likewise: whether its thread is through with it
+    std::uint64_t m_finished = 0;                 // every file before this one is done
+    std::atomic<std::uint64_t> m_finishedSeen{0}; // read without the lock
+    std::uint64_t m_queued = 0;                   // handed to the threads
     std::uint64_t m_failedAt = kNone;
     std::atomic<std::uint64_t> m_failedAtSeen{kNone}; // read without the lock between files
     bool m_handingWaits = false;

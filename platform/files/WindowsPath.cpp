@@ -345,12 +345,7 @@ std::uint64_t PathLookUpCount() {
     return g_lookUps.load(std::memory_order_relaxed);
 }
 
-namespace {
-
-// Whether a path is in the form NormaliseWindowsPath gives already ("X:\"
-// and plain names, each one Windows accepts as it stands), as every path the
-// record holds is: it then costs one pass and no allocation but the copy.
-bool IsNormalForm(std::string_view path) {
+bool IsNormalisedWindowsPath(std::string_view path) {
     if (path.size() < 3 || path.size() > kMaxPathChars || !std::isupper((unsigned char)path[0]) ||
         path[1] != ':' || path[2] != '\\')
         return false;
@@ -370,10 +365,8 @@ bool IsNormalForm(std::string_view path) {
     }
 }
 
-} // namespace
-
 std::optional<std::string> NormaliseWindowsPath(std::string_view windowsPath) {
-    if (IsNormalForm(windowsPath))
+    if (IsNormalisedWindowsPath(windowsPath))
         return std::string(windowsPath);
     auto parsed = ParseWindowsPath(windowsPath, Wildcards::Refuse);
     if (!parsed)

@@ -51,6 +51,9 @@ DWORD EntryNameError(std::string_view name);
 // "C:\Velmora. " are "C:\Velmora"), without asking the disk anything; nothing
 // for a path ResolvePath refuses for its form (the last error tells why).
 std::optional<std::string> NormaliseWindowsPath(std::string_view windowsPath);
+// Whether a path is in that form already, as every path the record holds
+// is: one pass, no copy.
+bool IsNormalisedWindowsPath(std::string_view windowsPath);
 
 // How many paths the process has looked up, so a test can tell that a
 // walk or a copy goes down its trees instead of looking each path up.
