@@ -326,6 +326,13 @@ RemovalOutcome RemoveRecordedTree(const RecordedTree& tree, const std::function<
     for (size_t i = 0; i < tree.createdDirectories.size(); ++i) {
         const std::string& d = tree.createdDirectories[i];
         const Reachable at = placer.Locate(d);
+        // Most are empty by now, and go at the first try.
+        const auto parent = cursor.Reach(at.base, Parent(at.names));
+        if (parent.directory &&
+            parent.directory->RemoveSubdirectory(at.names.back()) == Removal::Deleted) {
+            advance();
+            continue;
+        }
         // A copy or save killed part-way left its temporary files here; they
         // are ours.
         auto self = cursor.Reach(at.base, at.names);
