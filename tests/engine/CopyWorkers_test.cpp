@@ -11,6 +11,7 @@
 #include <csignal>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <sys/resource.h>
 #include <vector>
@@ -218,7 +219,9 @@ TEST_F(CopyWorkersTest, ARecordThatCannotBeWrittenStopsEveryWorker) {
 // A folder whose name differs only in case from a file of the same folder
 // still being copied waits for it, so the copy ends as one thread's would:
 // the same outcome, the same error, the same names on the disk, whichever
-// of the two the file system lists first.
+// of the two the file system lists first. When the file is the one that
+// fails (the folder came first), files after it that another thread had
+// under way may be there too, each of them recorded.
 TEST_F(CopyWorkersTest, AFolderNamedLikeAFileStillBeingCopiedEndsAsOneThreadsCopyWould) {
     const std::pair<const char*, const char*> pairs[] = {
         {"Notes", "NOTES"}, {"read.me", "READ.ME"}, {"a", "A"}, {"Setup.exe", "setup.EXE"}};
@@ -236,6 +239,7 @@ TEST_F(CopyWorkersTest, AFolderNamedLikeAFileStillBeingCopiedEndsAsOneThreadsCop
             bool copied;
             DWORD error;
             std::map<std::string, std::string> layout;
+            std::set<std::string> recorded;
         };
         auto copy = [&](int threads) {
             platform::OverrideWorkerThreads(threads);
@@ -243,13 +247,31 @@ TEST_F(CopyWorkersTest, AFolderNamedLikeAFileStillBeingCopiedEndsAsOneThreadsCop
             InstallJournal journal;
             win::SetLastError(0);
             const bool copied = CopyInstallation("E:", "C:\\Velmora", {}, journal);
-            return Outcome{copied, copied ? DWORD{0} : win::GetLastError(),
-                           Layout(machine.DriveC() / "Velmora" / "bin" / "Demo9")};
+            Outcome outcome{copied,
+                            copied ? DWORD{0} : win::GetLastError(),
+                            Layout(machine.DriveC() / "Velmora" / "bin" / "Demo9"),
+                            {}};
+            for (const auto& f : journal.Record().files)
+                outcome.recorded.insert(f.path);
+            return outcome;
         };
         const Outcome alone = copy(0), shared = copy(2);
         EXPECT_EQ(shared.copied, alone.copied);
         EXPECT_EQ(shared.error, alone.error) << win::FormatMessage(shared.error);
-        EXPECT_EQ(shared.layout, alone.layout);
+        for (const auto& [name, contents] : alone.layout) {
+            auto there = shared.layout.find(name);
+            EXPECT_TRUE(there != shared.layout.end() && there->second == contents)
+                << name << " is not as one thread left it";
+        }
+        for (const auto& [name, contents] : shared.layout) {
+            if (alone.layout.count(name))
+                continue;
+            EXPECT_FALSE(alone.copied)
+                << name << ": more than one thread's copy, without a failure";
+            EXPECT_NE(contents, "<dir>") << name << ": a folder made after the failure";
+            EXPECT_TRUE(shared.recorded.count("C:\\Velmora\\bin\\Demo9\\" + name))
+                << name << " is there but not recorded";
+        }
         fs::remove_all(demo);
     }
 }
