@@ -50,6 +50,18 @@ function(velmora_library name)
     endif()
 endfunction()
 
+# Test code is built to build quickly: -O1 with line tables still names file
+# and line in a backtrace and compiles in about half the time of -O2 with
+# full debug information, while the code under test keeps the build's own
+# optimisation. A program's sources are compiled together, a few to a unit,
+# so the headers of gtest, gmock and Qt that every test includes are parsed
+# once per unit rather than once per source: the names a test source keeps
+# to itself must therefore differ from those of the program's other sources.
+function(velmora_test_code target)
+    target_compile_options(${target} PRIVATE "$<$<CONFIG:RelWithDebInfo>:-O1;-g1>")
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON)
+endfunction()
+
 # One test program: every *.cpp of the folder but those EXCLUDEd, or the
 # SOURCES named, linked with DEPS and the part of the test support its kind
 # needs. APP names the application object its main starts: none for plain
@@ -81,15 +93,20 @@ function(velmora_test_program name)
     endif()
     add_executable(${name}_tests ${sources})
     target_link_libraries(${name}_tests PRIVATE ${ARG_DEPS} ${support} GTest::gmock)
+    velmora_test_code(${name}_tests)
     file(RELATIVE_PATH folder ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
     velmora_include_root(${name}_tests ${folder})
     set(labels LABELS none)
     if(ARG_WINDOWS)
         set(labels LABELS gui)
     endif()
-    # One variable only: a list here reaches the tests' properties split
-    # into separate arguments. The test main fixes the locale itself.
+    # The tests are listed when ctest first runs rather than after each link,
+    # so the build does not wait for every program to start, which under the
+    # sanitizers is slow. One variable only: a list here reaches the tests'
+    # properties split into separate arguments. The test main fixes the
+    # locale itself.
     gtest_discover_tests(${name}_tests
+        DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
         PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ${labels})
 endfunction()

@@ -73,8 +73,8 @@ stop_busy
 # with the fuzzers' coverage (harmless to the test programs), and only the
 # fuzz targets link libFuzzer. Leaks are findings: what Qt and the system's
 # libraries keep until exit is listed in scripts/lsan.supp, nothing of ours.
-# The same settings hold while building, where the generators and the test
-# programs (listing their tests) run too.
+# The same settings hold while building, where the generators run too, and
+# in ctest, whose first run starts each test program to list its tests.
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export LSAN_OPTIONS="suppressions=$top/scripts/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

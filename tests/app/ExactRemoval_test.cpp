@@ -49,14 +49,6 @@ protected:
     }
 };
 
-// The Windows path of a host path on Z:, the host's root, whatever other
-// drive may hold it too.
-std::string ZPath(const fs::path& host) {
-    std::string path = "Z:" + host.string();
-    std::replace(path.begin(), path.end(), '/', '\\');
-    return path;
-}
-
 // A bind mount that the test takes down again whatever happens.
 class BindMount {
 public:

@@ -142,14 +142,6 @@ TEST_F(JournaledInstallationTest, AFailedUninstallKeepsTheRecordOfWhatRemains) {
     ExpectNothingLeft(C() / "Velmora");
 }
 
-// The Windows path of a host path on Z:, the host's root, whatever other
-// drive may hold it too.
-std::string ZPath(const fs::path& host) {
-    std::string path = "Z:" + host.string();
-    std::replace(path.begin(), path.end(), '/', '\\');
-    return path;
-}
-
 // A folder of the installation replaced by a link to a folder outside it
 // that holds files of the recorded names, sizes and times: on C: and on Z:
 // (the host's own root, where no link can lead off the drive), nothing

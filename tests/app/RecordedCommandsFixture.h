@@ -11,7 +11,9 @@
 #include "tests/support/Recorders.h"
 #include "uninstall/UninstallCommand.h"
 
+#include <algorithm>
 #include <csignal>
+#include <filesystem>
 #include <functional>
 #include <spawn.h>
 #include <string>
@@ -28,6 +30,14 @@ protected:
     void SetUp() override {
         InstallCommandFixture::SetUp();
         InstallCurrentDirectX();
+    }
+
+    // The Windows path of a host path on Z:, the host's root, whatever other
+    // drive may hold it too.
+    static std::string ZPath(const std::filesystem::path& host) {
+        std::string path = "Z:" + host.string();
+        std::replace(path.begin(), path.end(), '/', '\\');
+        return path;
     }
 
     // Install through the wizard into `where`, with the Start Menu folder

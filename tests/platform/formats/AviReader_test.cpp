@@ -14,7 +14,7 @@ using platform::RleStatus;
 
 namespace {
 
-std::vector<std::uint8_t> Bytes(const fs::path& path) {
+std::vector<std::uint8_t> FileBytes(const fs::path& path) {
     std::string s = ReadFile(path);
     return {s.begin(), s.end()};
 }
@@ -28,7 +28,7 @@ TEST(AviReader, TheProgramsClipsReadWithTheirSizeRateAndFrames) {
     } clips[] = {{"copy.avi", 272, 60, 26}, {"delete.avi", 304, 60, 24}};
     for (auto& c : clips) {
         SCOPED_TRACE(c.file);
-        auto bytes = Bytes(fs::path(VELMORA_SOURCE_DIR) / "resources" / "animations" / c.file);
+        auto bytes = FileBytes(fs::path(VELMORA_SOURCE_DIR) / "resources" / "animations" / c.file);
         AviClip clip;
         std::string error;
         ASSERT_TRUE(ReadAvi(bytes, clip, error)) << error;
@@ -111,7 +111,7 @@ TEST(AviReader, RefusesWhatItCannotPlayWithAReason) {
 }
 
 TEST(AviReader, EveryPrefixOfAClipIsReadOrRefusedSafely) {
-    auto bytes = Bytes(fs::path(VELMORA_SOURCE_DIR) / "resources" / "animations" / "copy.avi");
+    auto bytes = FileBytes(fs::path(VELMORA_SOURCE_DIR) / "resources" / "animations" / "copy.avi");
     std::size_t accepted = 0;
     for (std::size_t n = 0; n <= bytes.size();
          n = n + 7 < bytes.size() || n == bytes.size() ? n + 7 : bytes.size()) {

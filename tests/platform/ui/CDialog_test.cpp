@@ -34,7 +34,7 @@
 namespace {
 
 // A small script of our own, so the framework is tested apart from the program's dialogs.
-constexpr const char* kScript = R"({"dialogs": {
+constexpr const char* kDialogScript = R"({"dialogs": {
   "900": {"caption": "Test Dialog", "rect": [0, 0, 200, 100], "font": [8, "MS Sans Serif"],
           "style": ["DS_MODALFRAME", "WS_POPUP", "WS_CAPTION", "WS_SYSMENU"],
           "controls": [
@@ -58,7 +58,7 @@ constexpr const char* kScript = R"({"dialogs": {
 
 class ScriptFixture : public DialogScriptTest {
 protected:
-    ScriptFixture() : DialogScriptTest(kScript) {}
+    ScriptFixture() : DialogScriptTest(kDialogScript) {}
 };
 
 class TestDialog : public CDialog {

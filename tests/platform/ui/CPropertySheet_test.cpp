@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr const char* kScript = R"({"dialogs": {
+constexpr const char* kSheetScript = R"({"dialogs": {
   "910": {"caption": "First", "rect": [0, 0, 200, 100], "style": ["WS_CHILD"],
           "controls": [{"id": 100, "kind": "EDITTEXT", "rect": [7, 7, 100, 14], "style": ["WS_TABSTOP"]}]},
   "911": {"caption": "Second", "rect": [0, 0, 220, 110], "style": ["WS_CHILD"],
@@ -54,7 +54,7 @@ protected:
 
 class SheetTest : public DialogScriptTest {
 protected:
-    SheetTest() : DialogScriptTest(kScript) {}
+    SheetTest() : DialogScriptTest(kSheetScript) {}
 
     int Run(Page& a, Page& b) {
         CPropertySheet sheet;

@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr const char* kScript = R"({"dialogs": {
+constexpr const char* kModalScript = R"({"dialogs": {
   "920": {"caption": "Outer", "rect": [0, 0, 200, 100], "font": [8, "MS Sans Serif"],
           "style": ["DS_MODALFRAME", "WS_POPUP", "WS_CAPTION", "WS_SYSMENU"],
           "controls": [
@@ -52,7 +52,7 @@ public:
 
 class ModalDriverTest : public DialogScriptTest {
 protected:
-    ModalDriverTest() : DialogScriptTest(kScript) {}
+    ModalDriverTest() : DialogScriptTest(kModalScript) {}
     TempMachine machine;
 };
 

@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr const char* kScript = R"({"dialogs": {
+constexpr const char* kNestedScript = R"({"dialogs": {
   "910": {"caption": "Outer Dialog", "rect": [0, 0, 200, 100], "font": [8, "MS Sans Serif"],
           "style": ["DS_MODALFRAME", "WS_POPUP", "WS_CAPTION", "WS_SYSMENU"],
           "controls": [
@@ -50,7 +50,7 @@ public:
 
 class NestedWindows : public DialogScriptTest {
 protected:
-    NestedWindows() : DialogScriptTest(kScript) {}
+    NestedWindows() : DialogScriptTest(kNestedScript) {}
 };
 
 TEST_F(NestedWindows, MessageBoxesKeepTheirOwnerOrHaveNone) {
