@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks the format of the sources, and runs every
-# test twice: in a normal build (the window tests then once more under load)
-# and in a clang build under AddressSanitizer, LeakSanitizer and
+# test twice: in a normal build (the window tests under load, while the
+# second build is made) and in a clang build under AddressSanitizer, LeakSanitizer and
 # UndefinedBehaviorSanitizer, which also holds the fuzz targets; they then
 # fuzz the parsers for a bounded time. Prints the time of each stage at the
 # end.
@@ -34,40 +34,24 @@ stage "install what is missing"
 stage "format check"
 "$top/scripts/check-format.sh"
 
-# lld links the many test programs faster than the default linker.
-linker=()
+# lld links the many test programs faster than the default linker. Each
+# library's and program's sources are compiled a few to a unit, so the
+# headers of Qt and gtest are parsed once per unit rather than once per
+# source: the two builds take half the time. (A name a source keeps to
+# itself must therefore differ from those of the other sources of its
+# target; the build says so when one does not.)
+flags=(-DCMAKE_UNITY_BUILD=ON)
 if command -v ld.lld >/dev/null; then
-    linker=(-DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=lld
+    flags+=(-DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=lld
         -DCMAKE_MODULE_LINKER_FLAGS=-fuse-ld=lld)
 fi
 
 stage "normal build"
-"$top/scripts/build.sh" build ${linker[@]+"${linker[@]}"}
+"$top/scripts/build.sh" build "${flags[@]}"
 
-stage "tests"
-ctest --test-dir "$top/build" --output-on-failure -j "$jobs"
-
-# The programs that open windows once more, each test up to
-# $VELMORA_STRESS_RUNS times, while two busy processes take the processors:
-# a test that only passes on a quiet machine fails here.
-stage "the window tests again, beside two busy processes"
-busy=()
-stop_busy() {
-    for pid in ${busy[@]+"${busy[@]}"}; do
-        kill "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
-    done
-    busy=()
-}
-trap stop_busy EXIT
-trap 'exit 130' INT TERM
-for _ in 1 2; do
-    (while :; do :; done) &
-    busy+=("$!")
-done
-ctest --test-dir "$top/build" --output-on-failure -j "$jobs" -L gui \
-    --repeat "until-fail:${VELMORA_STRESS_RUNS:-3}"
-stop_busy
+# The programs that open windows run in the next stage, under load.
+stage "tests that open no window"
+ctest --test-dir "$top/build" --output-on-failure -j "$jobs" -LE gui
 
 # One clang build for the sanitizers and the fuzzers: every object is built
 # with the fuzzers' coverage (harmless to the test programs), and only the
@@ -78,9 +62,50 @@ stop_busy
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export LSAN_OPTIONS="suppressions=$top/scripts/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-stage "sanitizer and fuzzer build (clang)"
-CC=clang CXX=clang++ "$top/scripts/build.sh" build-sanitize -DVELMORA_SANITIZE=ON -DVELMORA_FUZZ=ON \
-    -DVELMORA_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo ${linker[@]+"${linker[@]}"}
+
+# The programs that open windows, each test up to $VELMORA_STRESS_RUNS
+# times, while the processors are busy: a test that only passes on a quiet
+# machine fails here. What keeps them busy is the sanitizer build, which
+# runs meanwhile (a compiler on each processor), and two busy processes
+# once it is done.
+stage "the window tests, up to ${VELMORA_STRESS_RUNS:-3} times each, beside the sanitizer build"
+build_log=$(mktemp)
+pids=()
+stop_all() {
+    for pid in ${pids[@]+"${pids[@]}"}; do
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
+    pids=()
+}
+build_pid=
+# The build runs in a session of its own, so a failure here stops all of it.
+trap 'stop_all; [ -z "$build_pid" ] || kill -- "-$build_pid" 2>/dev/null; rm -f "$build_log"' EXIT
+trap 'exit 130' INT TERM
+CC=clang CXX=clang++ setsid "$top/scripts/build.sh" build-sanitize -DVELMORA_SANITIZE=ON -DVELMORA_FUZZ=ON \
+    -DVELMORA_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo "${flags[@]}" >"$build_log" 2>&1 &
+build_pid=$!
+(
+    # The processors stay busy when the build is over before the tests.
+    trap 'kill $(jobs -p) 2>/dev/null; exit 0' TERM
+    while kill -0 "$build_pid" 2>/dev/null; do sleep 1; done
+    for _ in 1 2; do (while :; do :; done) & done
+    wait
+) &
+pids+=("$!")
+ctest --test-dir "$top/build" --output-on-failure -j "$jobs" -L gui \
+    --repeat "until-fail:${VELMORA_STRESS_RUNS:-3}"
+stop_all
+
+stage "sanitizer and fuzzer build (clang): what is left of it"
+if ! wait "$build_pid"; then
+    build_pid=
+    cat "$build_log"
+    echo "The sanitizer build failed."
+    exit 1
+fi
+build_pid=
+tail -n 3 "$build_log"
 
 stage "tests under the sanitizers"
 ctest --test-dir "$top/build-sanitize" --output-on-failure -j "$jobs"
