@@ -53,9 +53,9 @@ stage "normal build"
 stage "tests that open no window"
 ctest --test-dir "$top/build" --output-on-failure -j "$jobs" -LE gui
 
-# One clang build for the sanitizers and the fuzzers: every object is built
-# with the fuzzers' coverage (harmless to the test programs), and only the
-# fuzz targets link libFuzzer. Leaks are findings: what Qt and the system's
+# One clang build for the sanitizers and the fuzzers: the libraries the
+# fuzzers link are built with their coverage, and only the fuzz targets
+# link libFuzzer. Leaks are findings: what Qt and the system's
 # libraries keep until exit is listed in scripts/lsan.supp, nothing of ours.
 # The same settings hold while building, where the generators run too, and
 # in ctest, whose first run starts each test program to list its tests.

@@ -191,10 +191,12 @@ TEST_P(RemovalThreadsTest, TwoThreadsEndAsOneThreadWould) {
             const bool ours = now && now->size == f.size && now->mtimeNs == f.mtimeNs;
             // Whatever of the installation's is still there stays recorded,
             // and nothing gone is.
-            if (ours)
+            if (ours) {
                 EXPECT_TRUE(recorded.count(f.path)) << f.path << " stays but is not recorded";
-            if (!now)
+            }
+            if (!now) {
                 EXPECT_FALSE(recorded.count(f.path)) << f.path << " is gone but still recorded";
+            }
         }
         if (scenario == "failed") {
             // Every file before the failing one went.
@@ -213,10 +215,12 @@ TEST_P(RemovalThreadsTest, TwoThreadsEndAsOneThreadWould) {
     EXPECT_EQ(ended[1].kept, ended[0].kept);
     EXPECT_EQ(ended[1].failedRoot, ended[0].failedRoot);
     EXPECT_EQ(ended[1].error, ended[0].error);
-    if (scenario == "failed")
+    if (scenario == "failed") {
         EXPECT_EQ(ended[0].failedRoot, "C:\\A");
-    if (scenario == "changed")
+    }
+    if (scenario == "changed") {
         EXPECT_THAT(ended[0].kept, ::testing::ElementsAre("C:\\A\\d3\\f7", "C:\\B\\d11\\f0"));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, RemovalThreadsTest,
