@@ -59,6 +59,9 @@ endfunction()
 # to itself must therefore differ from those of the program's other sources.
 function(velmora_test_code target)
     target_compile_options(${target} PRIVATE "$<$<CONFIG:RelWithDebInfo>:-O1;-g1>")
+    # Compiled together, a source is an included file to GCC, which then
+    # takes a test of a fixture in an unnamed namespace for a header's.
+    target_compile_options(${target} PRIVATE "$<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>")
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON)
 endfunction()
 

@@ -94,8 +94,9 @@ void ExpectAgreement(const TempMachine& machine, const fs::path& file, const Pee
     EXPECT_EQ(ProgramVersion(machine, file), peer.version) << "pefile disagrees on " << file;
     const auto bytes = ReadBytes(file);
     auto block = peer.number ? platform::FindVersionResource(bytes, *peer.number) : std::nullopt;
-    if (!peer.strings.empty())
+    if (!peer.strings.empty()) {
         EXPECT_TRUE(block.has_value()) << file;
+    }
     for (const auto& [key, value] : peer.strings) {
         std::optional<platform::VersionValue> ours;
         if (block)

@@ -130,8 +130,9 @@ TEST_F(AppWizardTest, AValueOfAnyTypeIsReadAsTextUpToItsFirstZero) {
         InstallAppWizard();
         QApplication::processEvents();
         EXPECT_EQ(fs::exists(target), row.installed);
-        if (row.installed)
+        if (row.installed) {
             EXPECT_TRUE(boxes.Boxes().empty());
+        }
     }
 }
 

@@ -316,10 +316,12 @@ TEST(CopyNamesTest, ALinkLeadsNowhereAPathCouldNotGo) {
         win::SetLastError(0);
         const bool copied = CopyInstallation("E:", "C:\\Velmora", {}, journal);
         EXPECT_EQ(copied, c.error == win::ERROR_SUCCESS);
-        if (!copied)
+        if (!copied) {
             EXPECT_EQ(win::GetLastError(), c.error) << win::FormatMessage(win::GetLastError());
-        if (c.arrivesAt)
+        }
+        if (c.arrivesAt) {
             EXPECT_TRUE(fs::is_regular_file(machine.DriveC() / c.arrivesAt));
+        }
         EXPECT_EQ(Layout(outside), (std::map<std::string, std::string>{{"theirs.dat", "tttttt"}}))
             << "nothing outside the drives is read into the copy or written";
         EXPECT_FALSE(fs::exists(machine.DriveC() / "Velmora" / "bin" / "Demo" / "leak.dat"));

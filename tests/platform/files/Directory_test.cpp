@@ -260,8 +260,9 @@ TEST(DirectoryTest, AFileTakesItsNameOnlyWhenCompleteAndOnlyIfTheHookAgrees) {
                     EXPECT_EQ(names, std::set<std::string>{name});
                     EXPECT_EQ(ReadFile(c / "to" / name), std::string(70000, 'd'));
                     EXPECT_EQ(handedOver, win::GetFileStamp("C:\\to\\" + name));
-                    if (copy)
+                    if (copy) {
                         EXPECT_EQ(handedOver->mtimeNs, 883612800123456789);
+                    }
                 }
     platform::UseUnnamedFiles(true);
 }

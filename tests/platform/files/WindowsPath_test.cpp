@@ -73,8 +73,9 @@ TEST_F(WindowsPathTest, TranslatesOrRefusesAsWindowsWould) {
         fs::path root = resolved->driveRoot;
         EXPECT_EQ(resolved->host.lexically_normal(),
                   (*c.host ? root / c.host : root).lexically_normal());
-        if (c.normalised)
+        if (c.normalised) {
             EXPECT_EQ(resolved->windows, c.normalised);
+        }
     }
 }
 

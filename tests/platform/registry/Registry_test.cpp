@@ -229,8 +229,9 @@ TEST_F(RegistryTest, TwoProgramsWritingAtOnceLoseNothing) {
     // No temporary file is left beside the hive.
     for (auto& e : fs::directory_iterator(platform::MachineDirectory())) {
         std::string name = e.path().filename().string();
-        if (name != "user.reg.lock")
+        if (name != "user.reg.lock") {
             EXPECT_EQ(name.find("user.reg."), std::string::npos) << name;
+        }
     }
 }
 

@@ -122,11 +122,13 @@ TEST_F(SheetTest, ButtonsFollowTheWizardBits) {
                 };
                 EXPECT_EQ(button(ID_WIZBACK)->isEnabled(), row.back);
                 EXPECT_EQ(!button(ID_WIZNEXT)->isHidden(), row.nextShown);
-                if (row.nextShown)
+                if (row.nextShown) {
                     EXPECT_EQ(button(ID_WIZNEXT)->isEnabled(), row.next);
+                }
                 EXPECT_EQ(!button(ID_WIZFINISH)->isHidden(), row.finishShown);
-                if (row.finishShown)
+                if (row.finishShown) {
                     EXPECT_EQ(button(ID_WIZFINISH)->isEnabled(), row.finish);
+                }
             })
             .Press(win::IDCANCEL);
         EXPECT_EQ(Run(a, b), win::IDCANCEL);
