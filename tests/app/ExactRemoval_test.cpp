@@ -130,8 +130,9 @@ TEST_F(ExactRemovalTest, AShortcutStageKilledAtAnyPointLeavesNothingUnrecorded) 
         for (int entries = 1; entries <= 5; ++entries) {
             SCOPED_TRACE(std::string(again ? "over an installation" : "fresh") + ", killed after " +
                          std::to_string(entries) + " entries");
-            if (again)
+            if (again) {
                 ASSERT_THAT(Install(), ElementsAre(kInstalled));
+            }
             const int before = links();
             // The record is rewritten whole when the child opens it, so its
             // entries count from there.
