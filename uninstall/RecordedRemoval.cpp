@@ -109,30 +109,16 @@ RecordedTree RecordedTreeBeneath(const std::vector<std::string>& roots,
     return tree;
 }
 
-RecordedTree InstalledTree(const InstallRecord& record) {
-    return RecordedTreeBeneath(record.installDirs, record.files, record.directories);
-}
-
-namespace {
-RecordedTree ShortcutTreeOf(const InstallRecord& record, std::vector<InstallRecord::File> links) {
-    std::vector<std::string> roots, made;
-    for (const auto& folder : record.shortcutFolders) {
-        roots.push_back(folder.path);
-        if (folder.made)
-            made.push_back(folder.path);
-    }
-    return RecordedTreeBeneath(roots, std::move(links), made);
-}
-} // namespace
-
-RecordedTree ShortcutTree(const InstallRecord& record) {
-    return ShortcutTreeOf(record, record.shortcuts);
-}
-
 std::pair<RecordedTree, RecordedTree> TakeTrees(InstallRecord& record) {
     RecordedTree installed =
         RecordedTreeBeneath(record.installDirs, std::move(record.files), record.directories);
-    RecordedTree links = ShortcutTreeOf(record, std::move(record.shortcuts));
+    std::vector<std::string> folders, made;
+    for (const auto& folder : record.shortcutFolders) {
+        folders.push_back(folder.path);
+        if (folder.made)
+            made.push_back(folder.path);
+    }
+    RecordedTree links = RecordedTreeBeneath(folders, std::move(record.shortcuts), made);
     record.files.clear();
     record.shortcuts.clear();
     return {std::move(installed), std::move(links)};

@@ -50,13 +50,9 @@ RecordedTree RecordedTreeBeneath(const std::vector<std::string>& roots,
                                  const std::vector<std::string>& createdDirectories);
 
 // Everything the record's installations copied, beneath every installation
-// directory it names.
-RecordedTree InstalledTree(const InstallRecord& record);
-// Every shortcut the record's installations wrote, and the Start Menu
-// folders they made.
-RecordedTree ShortcutTree(const InstallRecord& record);
-// Both, taking the record's files and shortcuts over: it keeps only its
-// directories and folders.
+// directory it names, and every shortcut they wrote, beneath the Start Menu
+// folders they made: the record's files and shortcuts are taken over, and
+// it keeps only its directories and folders.
 std::pair<RecordedTree, RecordedTree> TakeTrees(InstallRecord& record);
 
 // `step` is called once for every entry of the tree dealt with, whether it
