@@ -78,6 +78,8 @@ int main(int argc, char** argv) {
     TimedDeleting dialog;
     QElapsedTimer whole;
     whole.start();
+    // As the Uninstall command does before it asks its question.
+    dialog.StartReadingRecord();
     const bool ok = dialog.DoModal() == win::IDOK && !failures.Failed();
     std::printf("%lld %.0f %lld\n", dialog.workMs, dialog.cpuMs,
                 static_cast<long long>(whole.elapsed()));

@@ -2,9 +2,11 @@
 
 #include "platform/base/AtomicFile.h"
 #include "platform/base/MachineDirectory.h"
+#include "platform/base/WinTypes.h"
 #include "platform/files/WindowsPath.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <fstream>
@@ -24,8 +26,10 @@ constexpr const char* kSnapshotHeader = "VELMORA-INSTALL-RECORD 1";
 
 // Fields are separated by tabs: Windows refuses control characters in names,
 // so no path can hold one.
-std::vector<std::string_view> SplitTabs(std::string_view line) {
-    std::vector<std::string_view> fields;
+// Into `fields`, which a caller reading many lines keeps from line to line.
+const std::vector<std::string_view>& SplitTabs(std::string_view line,
+                                               std::vector<std::string_view>& fields) {
+    fields.clear();
     size_t start = 0;
     while (true) {
         size_t tab = line.find('\t', start);
@@ -54,6 +58,49 @@ std::string Key(const std::string& path) {
 
 bool SamePath(const std::string& a, const std::string& b) {
     return Key(a) == Key(b);
+}
+
+// The hash of Key(path), made without the key for a path in normal form
+// and plain ASCII, as nearly every recorded path is: its key is then the
+// path with its capitals made small.
+std::uint64_t KeyHash(const std::string& path) {
+    std::array<char, kMaxPath> folded;
+    if (path.size() <= folded.size() &&
+        std::none_of(path.begin(), path.end(),
+                     [](char c) { return static_cast<unsigned char>(c) >= 0x80; }) &&
+        platform::IsNormalisedWindowsPath(path)) {
+        std::transform(path.begin(), path.end(), folded.begin(),
+                       [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; });
+        return std::hash<std::string_view>{}(std::string_view(folded.data(), path.size()));
+    }
+    return std::hash<std::string_view>{}(Key(path));
+}
+
+// Where an entry of the same path as `path` stands, found through `index`
+// (whose positions `pathAt` turns into paths).
+template <typename PathAt>
+std::optional<size_t> Find(const std::unordered_multimap<std::uint64_t, size_t>& index,
+                           std::uint64_t hash, const std::string& path, PathAt pathAt) {
+    auto [first, last] = index.equal_range(hash);
+    if (first == last)
+        return std::nullopt;
+    const std::string key = Key(path);
+    for (auto it = first; it != last; ++it)
+        if (Key(pathAt(it->second)) == key)
+            return it->second;
+    return std::nullopt;
+}
+
+// Indexes the entry at `position` unless one of the same path is indexed
+// already: where that one stands, or nothing.
+template <typename PathAt>
+std::optional<size_t> IndexEntry(std::unordered_multimap<std::uint64_t, size_t>& index,
+                                 const std::string& path, size_t position, PathAt pathAt) {
+    const std::uint64_t hash = KeyHash(path);
+    if (auto found = Find(index, hash, path, pathAt))
+        return found;
+    index.emplace(hash, position);
+    return std::nullopt;
 }
 
 // Applies one line to the record; false for a line that is not one of ours.
@@ -97,6 +144,7 @@ std::optional<InstallRecord> ParseSnapshot(std::istringstream& in) {
     std::string folder;
     bool made = false, ended = false;
     std::string line;
+    std::vector<std::string_view> fields;
     while (std::getline(in, line)) {
         if (ended)
             return std::nullopt; // nothing may follow the end mark
@@ -104,7 +152,7 @@ std::optional<InstallRecord> ParseSnapshot(std::istringstream& in) {
             ended = true;
             continue;
         }
-        if (!Apply(record, SplitTabs(line), true, folder, made))
+        if (!Apply(record, SplitTabs(line, fields), true, folder, made))
             return std::nullopt;
     }
     if (!ended)
@@ -120,12 +168,15 @@ void InstallRecord::Reindex() {
     m_dirIndex.clear();
     m_fileIndex.clear();
     m_linkIndex.clear();
+    auto directoryAt = [this](size_t i) -> const std::string& { return directories[i]; };
+    auto fileAt = [this](size_t i) -> const std::string& { return files[i].path; };
+    auto linkAt = [this](size_t i) -> const std::string& { return shortcuts[i].path; };
     for (size_t i = 0; i < directories.size(); ++i)
-        m_dirIndex.emplace(Key(directories[i]), i);
+        IndexEntry(m_dirIndex, directories[i], i, directoryAt);
     for (size_t i = 0; i < files.size(); ++i)
-        m_fileIndex.emplace(Key(files[i].path), i);
+        IndexEntry(m_fileIndex, files[i].path, i, fileAt);
     for (size_t i = 0; i < shortcuts.size(); ++i)
-        m_linkIndex.emplace(Key(shortcuts[i].path), i);
+        IndexEntry(m_linkIndex, shortcuts[i].path, i, linkAt);
 }
 
 void InstallRecord::AddInstallDir(const std::string& path) {
@@ -146,18 +197,19 @@ void InstallRecord::AddFolder(const std::string& path, bool made) {
 void InstallRecord::AddDirectory(const std::string& path) {
     if (m_dirIndex.size() != directories.size())
         Reindex(); // the lists were filled directly
-    if (m_dirIndex.emplace(Key(path), directories.size()).second)
+    auto directoryAt = [this](size_t i) -> const std::string& { return directories[i]; };
+    if (!IndexEntry(m_dirIndex, path, directories.size(), directoryAt))
         directories.push_back(path);
 }
 
 namespace {
 void AddStamped(std::vector<InstallRecord::File>& list,
-                std::unordered_map<std::string, size_t>& index, InstallRecord::File file) {
-    auto [it, added] = index.emplace(Key(file.path), list.size());
-    if (added)
-        list.push_back(std::move(file));
+                std::unordered_multimap<std::uint64_t, size_t>& index, InstallRecord::File file) {
+    auto fileAt = [&](size_t i) -> const std::string& { return list[i].path; };
+    if (auto found = IndexEntry(index, file.path, list.size(), fileAt))
+        list[*found] = std::move(file); // written again: its newest stamp counts
     else
-        list[it->second] = std::move(file); // written again: its newest stamp counts
+        list.push_back(std::move(file));
 }
 } // namespace
 
@@ -266,6 +318,7 @@ std::optional<InstallRecord> InstallRecord::Parse(const std::string& text) {
     record.m_fileIndex.reserve(lines);
     std::string unusedFolder;
     bool unusedMade = false;
+    std::vector<std::string_view> fields;
     // Only whole lines count: the last one may have been cut short by a
     // crash while it was appended, and what it named was never finished.
     const size_t end = text.rfind('\n') + 1;
@@ -273,7 +326,7 @@ std::optional<InstallRecord> InstallRecord::Parse(const std::string& text) {
     while (start < end) {
         const size_t stop = text.find('\n', start);
         const std::string_view whole(text.data() + start, stop - start);
-        if (!Apply(record, SplitTabs(whole), false, unusedFolder, unusedMade))
+        if (!Apply(record, SplitTabs(whole, fields), false, unusedFolder, unusedMade))
             return std::nullopt;
         start = stop + 1;
     }

@@ -88,7 +88,10 @@ struct InstallRecord {
     static std::string ShortcutLine(const File& file);
 
 private:
-    // Case-folded path -> position, so merging many entries stays linear.
-    std::unordered_map<std::string, size_t> m_dirIndex, m_fileIndex, m_linkIndex;
+    // The hash of a path's case-folded key -> its position, so merging many
+    // entries stays linear without a folded copy of every path; the rare
+    // paths that share a hash are told apart by their keys.
+    using Index = std::unordered_multimap<std::uint64_t, size_t>;
+    Index m_dirIndex, m_fileIndex, m_linkIndex;
     void Reindex();
 };

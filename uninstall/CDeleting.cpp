@@ -59,14 +59,18 @@ BOOL CDeleting::OnInitDialog() {
     // Only what the installations recorded is removed: all of it, from
     // every installation the record names, the one the settings name among
     // them. Without a record the two directories are left to the user.
-    // A program killed while it rewrote the record left its temporary
-    // file. A large record takes a while to read: it is read while the
-    // dialog shows.
-    platform::RemoveLeftoverTemporaries(InstallRecord::Location());
-    m_reading = std::async(std::launch::async, &CDeleting::ReadRecord);
+    StartReadingRecord();
 
     SetTimer(0, 100);
     return TRUE;
+}
+
+void CDeleting::StartReadingRecord() {
+    if (m_reading.valid())
+        return;
+    // A program killed while it rewrote the record left its temporary file.
+    platform::RemoveLeftoverTemporaries(InstallRecord::Location());
+    m_reading = std::async(std::launch::async, &CDeleting::ReadRecord);
 }
 
 void CDeleting::OnTimer(UINT_PTR) {

@@ -40,6 +40,13 @@ public:
 
     BOOL OnInitDialog() override;
 
+    // Starts reading the installations' record, if it has not begun, on a
+    // thread of its own: a large one takes a while, which the question
+    // before the removal and the dialog's own start then hide. Called with
+    // the installation lock held, as a leftover of a killed rewrite of the
+    // record is cleared first; the dialog starts it itself otherwise.
+    void StartReadingRecord();
+
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
     void OnTimer(UINT_PTR id) override;

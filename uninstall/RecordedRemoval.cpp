@@ -52,7 +52,7 @@ bool IsDriveRoot(const std::string& normalised) {
 }
 
 // IsSameOrBeneath for two paths normalised already.
-bool NormalisedBeneath(const std::string& p, const std::string& r) {
+bool NormalisedBeneath(std::string_view p, const std::string& r) {
     if (IsDriveRoot(r)) // "C:\"
         return p.size() >= 3 && platform::NamesEqualIgnoringCase(p.substr(0, 3), r);
     if (p.size() < r.size() || !platform::NamesEqualIgnoringCase(p.substr(0, r.size()), r))
@@ -85,13 +85,14 @@ RecordedTree RecordedTreeBeneath(const std::vector<std::string>& roots,
             return NormalisedBeneath(normalised, root);
         });
     };
-    tree.files.reserve(files.size());
-    for (auto& f : files) {
+    // Sorted out where they lie: a large record's files are neither copied
+    // nor moved into a second list.
+    std::erase_if(files, [&](InstallRecord::File& f) {
         if (!platform::IsNormalisedWindowsPath(f.path))
             f.path = Normalised(f.path);
-        if (beneathARoot(f.path))
-            tree.files.push_back(std::move(f));
-    }
+        return !beneathARoot(f.path);
+    });
+    tree.files = std::move(files);
 
     // Never a drive's root, nor the Programs folder itself.
     const std::string programs = Normalised(win::GetProgramsFolderPath());

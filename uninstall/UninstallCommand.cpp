@@ -28,6 +28,8 @@ void OnUninstallCommand(QWidget* owner, CDeleting& deleting) {
         return;
     }
 
+    // While the user reads the question, the record is read.
+    deleting.StartReadingRecord();
     CUninstall confirm;
     if (confirm.DoModal() != win::IDOK)
         return;

@@ -26,6 +26,15 @@ bool IsSeparator(char c) {
     return c == '\\' || c == '/';
 }
 
+// Windows folds the case of ASCII letters alone, whatever the locale says;
+// and these are asked of every character of every path.
+char AsciiLower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+char AsciiUpper(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
 std::vector<std::string> SplitComponents(std::string_view path) {
     std::vector<std::string> parts;
     std::string current;
@@ -51,7 +60,7 @@ bool IsReservedDeviceName(std::string_view name) {
         return false;
     char upper[4];
     for (size_t i = 0; i < base.size(); ++i)
-        upper[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(base[i])));
+        upper[i] = AsciiUpper(base[i]);
     const std::string_view stem(upper, 3);
     if (base.size() == 3)
         return stem == "CON" || stem == "PRN" || stem == "AUX" || stem == "NUL";
@@ -96,9 +105,7 @@ bool Inside(const std::string& path, const std::string& root) {
 std::string FoldCase(std::string_view name) {
     if (std::none_of(name.begin(), name.end(), [](char c) { return (unsigned char)c >= 0x80; })) {
         std::string folded(name);
-        for (char& c : folded)
-            if (c >= 'A' && c <= 'Z')
-                c = static_cast<char>(c - 'A' + 'a');
+        std::transform(folded.begin(), folded.end(), folded.begin(), AsciiLower);
         return folded;
     }
     return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()))
@@ -115,7 +122,7 @@ bool NamesEqualIgnoringCase(std::string_view a, std::string_view b) {
                 ascii = false;
                 break;
             }
-            if (std::tolower(x) != std::tolower(y))
+            if (AsciiLower(static_cast<char>(x)) != AsciiLower(static_cast<char>(y)))
                 return false;
         }
         if (ascii)
@@ -136,9 +143,7 @@ bool MatchesPattern(std::string_view name, std::string_view pattern) {
         return true;
     // Iterative wildcard match with one backtrack point.
     size_t n = 0, p = 0, star = std::string_view::npos, mark = 0;
-    auto same = [](char a, char b) {
-        return std::tolower((unsigned char)a) == std::tolower((unsigned char)b);
-    };
+    auto same = [](char a, char b) { return AsciiLower(a) == AsciiLower(b); };
     while (n < name.size()) {
         if (p < pattern.size() && (pattern[p] == '?' || same(pattern[p], name[n]))) {
             ++n;

@@ -63,6 +63,29 @@ TEST(InstallRecordTest, EntriesOfLaterRunsMergeIntoEarlierOnes) {
     EXPECT_TRUE(r.FindFolder(kFolder));
 }
 
+// Every spelling Windows takes for one path finds the entry, whether it is
+// in normal form, plain ASCII, or neither.
+TEST(InstallRecordTest, EverySpellingOfAPathIsOneEntry) {
+    const std::vector<std::pair<std::string, std::string>> spellings{
+        {"C:\\Velmora\\bin\\demo.exe", "c:\\velmora\\BIN\\Demo.EXE"},
+        {"C:\\Velmora\\bin\\demo.exe", "C:\\Velmora\\bin.\\demo.exe "},
+        {"C:\\Velmora\\bin\\demo.exe", "c:/velmora/src/../bin/demo.exe"},
+        {"C:\\Velmora\\Über\\Straße.txt", "c:\\VELMORA\\über\\STRAßE.TXT"},
+        {"C:\\Velmora\\Über\\é.txt", "C:\\Velmora\\ÜBER.\\É.txt"},
+    };
+    for (const auto& [first, again] : spellings) {
+        SCOPED_TRACE(again);
+        InstallRecord r;
+        r.AddFile({first, 1, 2});
+        r.AddFile({again, 3, 4});
+        r.AddDirectory(first);
+        r.AddDirectory(again);
+        ASSERT_EQ(r.files.size(), 1u);
+        EXPECT_EQ(r.files[0].mtimeNs, 4) << "written again: the newest stamp counts";
+        EXPECT_EQ(r.directories.size(), 1u);
+    }
+}
+
 // A crash while a line was appended leaves it without its line break: the
 // whole lines before it are trusted, the cut one is not. A damaged line
 // before the last one makes the record untrusted altogether.
