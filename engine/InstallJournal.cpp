@@ -145,11 +145,14 @@ bool InstallJournal::DirectoryNotMade(const std::string& path) {
 }
 
 bool InstallJournal::FileWritten(const std::string& path, const win::FileStamp& stamp) {
+    // Made before the lock is taken: the copying threads wait for it only
+    // while the line is appended.
+    InstallRecord::File file{path, stamp.size, stamp.mtimeNs};
+    const std::string line = InstallRecord::FileLine(file);
     std::lock_guard lock(m_mutex);
-    const InstallRecord::File file{path, stamp.size, stamp.mtimeNs};
-    if (!Append(InstallRecord::FileLine(file), path))
+    if (!Append(line, path))
         return false;
-    m_record.AddFile(file);
+    m_record.AddFile(std::move(file));
     return true;
 }
 

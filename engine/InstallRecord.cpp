@@ -11,6 +11,7 @@
 #include <charconv>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -239,6 +240,13 @@ void InstallRecord::RemoveMade(const std::string& path) {
 bool InstallRecord::Empty() const {
     return installDirs.empty() && shortcutFolders.empty() && directories.empty() && files.empty() &&
            shortcuts.empty();
+}
+
+std::pair<std::vector<InstallRecord::File>, std::vector<InstallRecord::File>>
+InstallRecord::TakeFiles() {
+    m_fileIndex = {};
+    m_linkIndex = {};
+    return {std::exchange(files, {}), std::exchange(shortcuts, {})};
 }
 
 bool InstallRecord::NamesInstallDir(const std::string& path) const {

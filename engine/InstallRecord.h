@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 // What the installations into this machine created, kept in the machine
@@ -53,6 +54,9 @@ struct InstallRecord {
     // making then failed: it is not the installation's.
     void RemoveMade(const std::string& path);
     bool Empty() const;
+    // Hands the files and the shortcuts over, index and all, leaving the
+    // record its directories and folders.
+    std::pair<std::vector<File>, std::vector<File>> TakeFiles();
     bool NamesInstallDir(const std::string& path) const;
     const Folder* FindFolder(const std::string& path) const;
 

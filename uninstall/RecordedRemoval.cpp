@@ -111,17 +111,16 @@ RecordedTree RecordedTreeBeneath(const std::vector<std::string>& roots,
 }
 
 std::pair<RecordedTree, RecordedTree> TakeTrees(InstallRecord& record) {
+    auto [files, shortcuts] = record.TakeFiles();
     RecordedTree installed =
-        RecordedTreeBeneath(record.installDirs, std::move(record.files), record.directories);
+        RecordedTreeBeneath(record.installDirs, std::move(files), record.directories);
     std::vector<std::string> folders, made;
     for (const auto& folder : record.shortcutFolders) {
         folders.push_back(folder.path);
         if (folder.made)
             made.push_back(folder.path);
     }
-    RecordedTree links = RecordedTreeBeneath(folders, std::move(record.shortcuts), made);
-    record.files.clear();
-    record.shortcuts.clear();
+    RecordedTree links = RecordedTreeBeneath(folders, std::move(shortcuts), made);
     return {std::move(installed), std::move(links)};
 }
 
