@@ -3,9 +3,6 @@
 #include "platform/base/LastError.h"
 #include "platform/files/LongWork.h"
 
-#include <atomic>
-#include <chrono>
-
 using platform::Directory;
 
 namespace {
@@ -13,53 +10,24 @@ namespace {
 // Files go to a thread a few at a time, so the threads seldom need to wake
 // one another, yet few enough that a folder's files are shared among them.
 constexpr std::size_t kBatch = 8;
-// Enough waiting batches that no thread runs dry while the walk lists a
-// folder, few enough that the folders they hold open stay few.
-constexpr std::size_t kQueued = 32;
-constexpr std::size_t kRefill = kQueued / 2;
 
 } // namespace
 
 CopyWorkers::CopyWorkers(int threads, InstallJournal& journal)
-    : m_journal(journal), m_threadCount(threads) {}
-
-CopyWorkers::~CopyWorkers() {
-    {
-        // Nothing more is begun once the walk is given up.
-        std::lock_guard lock(m_mutex);
-        if (m_failedAt == kNone)
-            m_failedAtSeen = m_failedAt = m_finished;
-    }
-    for (auto& thread : m_threads)
-        thread.request_stop();
-    m_work.notify_all();
-    for (auto& thread : m_threads)
-        thread.join();
-}
-
-void CopyWorkers::Work(std::stop_token stop) {
-    std::unique_lock lock(m_mutex);
-    while (true) {
-        if (!m_work.wait(lock, stop, [this] { return !m_queue.empty(); }))
-            return;
-        Task task = std::move(m_queue.front());
-        m_queue.pop_front();
-        if (m_walkerWaits && m_queue.size() == kRefill)
-            m_walker.notify_one();
-        lock.unlock();
-        Run(task);
-        task = Task{}; // its folders are let go of here, not under the lock
-        lock.lock();
-    }
-}
+    : m_journal(journal),
+      // The walking thread needs waking only for what it waits on: the
+      // progress it shows meanwhile is picked up at its regular wake-ups.
+      m_queue(
+          threads, [this](Task& task) { Run(task); }, [this] { ShowReady(); },
+          Queue::Wake::ForWhatItWaitsOn) {}
 
 void CopyWorkers::Run(Task& task) {
-    std::uint64_t failed = kNone;
+    std::uint64_t failed = Queue::kNone;
     DWORD error = 0;
     for (std::size_t i = 0; i < task.files.size(); ++i) {
         const std::uint64_t ordinal = task.first + i;
         // Nothing after a failure is begun.
-        if (m_failedAtSeen.load(std::memory_order_acquire) < ordinal)
+        if (!m_queue.MayBegin(ordinal))
             break;
         File& file = task.files[i];
         // Left with the archive attribute alone, whatever the CD's file
@@ -81,27 +49,7 @@ void CopyWorkers::Run(Task& task) {
         }
         platform::KeepResponsive(); // on the window's thread, when it copies alone
     }
-    Finished(task.first, task.files.size(), failed, error);
-}
-
-void CopyWorkers::Finished(std::uint64_t first, std::size_t count, std::uint64_t failed,
-                           DWORD error) {
-    std::unique_lock lock(m_mutex);
-    if (failed < m_failedAt) {
-        m_failedAtSeen = m_failedAt = failed;
-        m_failure = error;
-    }
-    const auto end = static_cast<std::size_t>(first + count - m_finished);
-    if (m_doneAhead.size() < end)
-        m_doneAhead.resize(end, false);
-    for (std::size_t slot = end - count; slot < end; ++slot)
-        m_doneAhead[slot] = true;
-    while (!m_doneAhead.empty() && m_doneAhead.front()) {
-        m_doneAhead.pop_front();
-        ++m_finished;
-    }
-    if (m_walkerWaits && (failed != kNone || m_finished == m_queued))
-        m_walker.notify_one();
+    m_queue.Done(task.first, task.files.size(), failed, error);
 }
 
 bool CopyWorkers::Copy(std::shared_ptr<const Directory> source,
@@ -118,7 +66,7 @@ bool CopyWorkers::Copy(std::shared_ptr<const Directory> source,
     m_gathering.files.push_back({std::move(entry), std::move(prepared), std::move(recorded)});
     ++m_handedIn;
     // Alone, each file is copied as it comes.
-    if (m_threadCount == 0 || m_gathering.files.size() >= kBatch)
+    if (m_queue.Threads() == 0 || m_gathering.files.size() >= kBatch)
         Flush();
     ShowReady();
     platform::KeepResponsive();
@@ -130,21 +78,7 @@ void CopyWorkers::Flush() {
         return;
     Task task = std::move(m_gathering);
     m_gathering = Task{};
-    if (m_threadCount == 0) {
-        Run(task);
-        return;
-    }
-    // Started with the first files, so a tree without any costs no threads.
-    while (static_cast<int>(m_threads.size()) < m_threadCount)
-        m_threads.emplace_back([this](std::stop_token stop) { Work(stop); });
-    std::unique_lock lock(m_mutex);
-    m_queue.push_back(std::move(task));
-    m_queued = m_handedIn;
-    m_work.notify_one();
-    if (m_queue.size() >= kQueued && m_failedAt == kNone) {
-        lock.unlock();
-        WaitWhile([this] { return m_queue.size() > kRefill && m_failedAt == kNone; });
-    }
+    m_queue.Hand(std::move(task), m_handedIn);
 }
 
 void CopyWorkers::Then(std::function<void()> show) {
@@ -154,7 +88,7 @@ void CopyWorkers::Then(std::function<void()> show) {
 
 bool CopyWorkers::Drain() {
     Flush();
-    WaitWhile([this] { return m_finished < m_queued && m_failedAt == kNone; });
+    m_queue.WaitForAllOrAFailure();
     ShowReady();
     return !Failed();
 }
@@ -162,52 +96,29 @@ bool CopyWorkers::Drain() {
 void CopyWorkers::FailHere() {
     const DWORD error = win::GetLastError();
     Flush();
-    std::lock_guard lock(m_mutex);
-    if (m_handedIn < m_failedAt) {
-        m_failedAtSeen = m_failedAt = m_handedIn;
-        m_failure = error;
-    }
+    m_queue.Fail(m_handedIn, error);
 }
 
 bool CopyWorkers::Finish() {
     Flush();
-    WaitWhile([this] { return m_finished < m_queued; });
+    m_queue.WaitForAll();
     ShowReady();
-    std::lock_guard lock(m_mutex);
-    if (m_failedAt == kNone)
+    const auto failure = m_queue.Failure();
+    if (!failure)
         return true;
-    win::SetLastError(m_failure);
+    win::SetLastError(*failure);
     return false;
 }
 
 void CopyWorkers::ShowReady() {
-    std::uint64_t finished, failedAt;
-    {
-        std::lock_guard lock(m_mutex);
-        finished = m_finished;
-        failedAt = m_failedAt;
-    }
-    // Run outside the lock: a status line repaints, and painting may take a
-    // while.
-    while (!m_shows.empty() && m_shows.front().first <= finished &&
-           m_shows.front().first <= failedAt) {
+    // Read without the queue's lock, and run with none held: a status line
+    // repaints, and painting may take a while.
+    const std::uint64_t ready = m_queue.Settled();
+    while (!m_shows.empty() && m_shows.front().first <= ready) {
         auto show = std::move(m_shows.front().second);
         m_shows.pop_front();
         const DWORD error = win::GetLastError();
         show();
         win::SetLastError(error);
-    }
-}
-
-template <typename Busy> void CopyWorkers::WaitWhile(Busy busy) {
-    std::unique_lock lock(m_mutex);
-    while (busy()) {
-        m_walkerWaits = true;
-        m_walker.wait_for(lock, std::chrono::milliseconds(platform::kResponsiveIntervalMs));
-        m_walkerWaits = false;
-        lock.unlock();
-        ShowReady();
-        platform::KeepResponsive();
-        lock.lock();
     }
 }

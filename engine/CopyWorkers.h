@@ -2,17 +2,13 @@
 
 #include "engine/InstallJournal.h"
 #include "platform/files/Directory.h"
+#include "platform/files/OrderedWorkQueue.h"
 
-#include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
-#include <limits>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 // Copies the files of a walk on threads of their own while the walk goes
@@ -31,7 +27,6 @@ public:
     // `threads` copying threads (see platform::WorkerThreads); with none, each file is copied on
     // the calling thread as it is handed in.
     CopyWorkers(int threads, InstallJournal& journal);
-    ~CopyWorkers();
     CopyWorkers(const CopyWorkers&) = delete;
     CopyWorkers& operator=(const CopyWorkers&) = delete;
 
@@ -49,7 +44,7 @@ public:
     // next then comes after them. False when one failed.
     bool Drain();
     // Whether a file handed in has failed already (the walk then stops).
-    bool Failed() const { return m_failedAtSeen.load(std::memory_order_acquire) != kNone; }
+    bool Failed() const { return m_queue.Failed(); }
     // The walk itself failed here, after the files handed in so far, with
     // the thread's last error.
     void FailHere();
@@ -58,7 +53,6 @@ public:
     bool Finish();
 
 private:
-    static constexpr std::uint64_t kNone = std::numeric_limits<std::uint64_t>::max();
     struct File {
         platform::DirectoryEntry entry;
         platform::Directory::CopyTarget prepared;
@@ -70,34 +64,17 @@ private:
         std::shared_ptr<const platform::Directory> source, target;
         std::vector<File> files;
     };
+    using Queue = platform::OrderedWorkQueue<Task>;
 
-    void Work(std::stop_token stop);
     void Run(Task& task);
     // Hands the files gathered so far to the threads.
     void Flush();
-    void Finished(std::uint64_t first, std::size_t count, std::uint64_t failed, DWORD error);
     // The progress whose files are all copied (none past a failure).
     void ShowReady();
-    // On the window's thread: waits while `busy` holds (m_mutex held),
-    // showing progress and letting the window paint.
-    template <typename Busy> void WaitWhile(Busy busy);
 
     InstallJournal& m_journal;
     std::uint64_t m_handedIn = 0; // the walking thread's alone
     Task m_gathering;             // likewise
     std::deque<std::pair<std::uint64_t, std::function<void()>>> m_shows; // likewise
-
-    std::mutex m_mutex;                 // guards everything below but the threads
-    std::condition_variable_any m_work; // for the copying threads: a task is waiting
-    std::condition_variable m_walker;   // for the walking thread: room, the end, a failure
-    std::deque<Task> m_queue;
-    std::uint64_t m_queued = 0;   // handed in, as the copying threads see it
-    std::uint64_t m_finished = 0; // every file before this one is done
-    std::deque<bool> m_doneAhead; // done files from m_finished on
-    std::uint64_t m_failedAt = kNone;
-    std::atomic<std::uint64_t> m_failedAtSeen{kNone}; // read without the lock between files
-    DWORD m_failure = 0;
-    bool m_walkerWaits = false;
-    const int m_threadCount;
-    std::vector<std::jthread> m_threads; // last: stopped before anything they use goes
+    Queue m_queue; // last: its threads stop before anything they use goes
 };

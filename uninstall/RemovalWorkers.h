@@ -3,17 +3,14 @@
 #include "platform/base/WinTypes.h"
 #include "platform/files/Directory.h"
 #include "platform/files/FileStamp.h"
+#include "platform/files/OrderedWorkQueue.h"
 
-#include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
-#include <limits>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 // Deletes the files of a removal on threads of their own while the thread
@@ -38,7 +35,6 @@ public:
     // `dealtWith` is called on the calling thread once for each file, in
     // order, none after a failure.
     RemovalWorkers(int threads, std::function<void()> dealtWith);
-    ~RemovalWorkers();
     RemovalWorkers(const RemovalWorkers&) = delete;
     RemovalWorkers& operator=(const RemovalWorkers&) = delete;
 
@@ -56,7 +52,6 @@ public:
     std::vector<Outcome> Finish();
 
 private:
-    static constexpr std::uint64_t kNone = std::numeric_limits<std::uint64_t>::max();
     struct File {
         std::string name;
         win::FileStamp stamp;
@@ -67,16 +62,15 @@ private:
         platform::Directory directory;
         std::vector<File> files;
     };
+    using Queue = platform::OrderedWorkQueue<Task>;
 
-    bool Failed() const { return m_failedAtSeen.load(std::memory_order_acquire) != kNone; }
-    void Work(std::stop_token stop);
+    bool Failed() const { return m_queue.Failed(); }
     void Run(Task& task);
     void Flush();
-    // Takes in what a run did (m_mutex held).
+    // Keeps what a run did, then counts its files as done.
     void Finished(std::uint64_t first, std::vector<Outcome>& outcomes);
     // Tells of the files dealt with in order, up to the first failure.
     void TellDealtWith();
-    template <typename Busy> void WaitWhile(Busy busy);
 
     std::function<void()> m_dealtWith;
     std::uint64_t m_handedIn = 0; // the handing thread's alone
@@ -84,18 +78,7 @@ private:
     Task m_gathering;             // likewise
     bool m_gatheringOpen = false; // likewise: m_gathering has a directory
 
-    std::mutex m_mutex; // guards everything below but the threads
-    std::condition_variable_any m_work;
-    std::condition_variable m_handing;
-    std::deque<Task> m_queue;
-    std::deque<Outcome> m_outcomes;               // one for every file finished so far, in order
-    std::deque<bool> m_done;                      // likewise: whether its thread is through with it
-    std::uint64_t m_finished = 0;                 // every file before this one is done
-    std::atomic<std::uint64_t> m_finishedSeen{0}; // read without the lock
-    std::uint64_t m_queued = 0;                   // handed to the threads
-    std::uint64_t m_failedAt = kNone;
-    std::atomic<std::uint64_t> m_failedAtSeen{kNone}; // read without the lock between files
-    bool m_handingWaits = false;
-    const int m_threadCount;
-    std::vector<std::jthread> m_threads; // last: stopped before anything they use goes
+    std::mutex m_outcomesMutex;     // guards m_outcomes, which the threads fill
+    std::deque<Outcome> m_outcomes; // one for every file finished so far, in order
+    Queue m_queue;                  // last: its threads stop before anything they use goes
 };

@@ -1,0 +1,219 @@
+#pragma once
+
+#include "platform/base/WinTypes.h"
+#include "platform/files/LongWork.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <limits>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace platform {
+
+// Tasks handed in by one thread (the window's) and run on threads of their
+// own, yet followed in the order they were handed in, so that what the
+// handing thread shows and reports is what one thread would have done. Each
+// task covers a run of consecutive items (files), numbered from 0 in the
+// order handed in; the queue knows which items are done (every one before
+// the first still under way) and which failed first in that order, and
+// nothing after a known failure is to be begun. The handing thread keeps the
+// window painting while it waits, and is called back to show what it may.
+template <typename Task> class OrderedWorkQueue {
+public:
+    static constexpr std::uint64_t kNone = std::numeric_limits<std::uint64_t>::max();
+
+    // Whether the handing thread, while it waits, is woken as each task is
+    // done (to show every item as soon as it may) or only for what it waits
+    // on: room in the queue, the end, a failure.
+    enum class Wake { ForEachTask, ForWhatItWaitsOn };
+
+    // `threads` threads (see platform::WorkerThreads); with none, each task
+    // is run on the handing thread as it is handed in. `run` runs a task and
+    // tells of it with Done. `whileWaiting` is called on the handing thread,
+    // outside the lock, each time it wakes while it waits.
+    OrderedWorkQueue(int threads, std::function<void(Task&)> run,
+                     std::function<void()> whileWaiting, Wake wake)
+        : m_run(std::move(run)), m_whileWaiting(std::move(whileWaiting)), m_wake(wake),
+          m_threadCount(threads) {}
+    // Begins nothing more, and waits for what is under way.
+    ~OrderedWorkQueue() {
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_failedAt == kNone)
+                m_failedAt = m_finished;
+            Lower(m_failedAtSeen, m_failedAt);
+        }
+        for (auto& thread : m_threads)
+            thread.request_stop();
+        m_work.notify_all();
+        for (auto& thread : m_threads)
+            thread.join();
+    }
+    OrderedWorkQueue(const OrderedWorkQueue&) = delete;
+    OrderedWorkQueue& operator=(const OrderedWorkQueue&) = delete;
+
+    // On the handing thread: hands in a task whose items end before `end`.
+    // When the queue is full, waits until half of it is taken or a failure
+    // is known.
+    void Hand(Task task, std::uint64_t end) {
+        if (m_threadCount == 0) {
+            m_run(task);
+            return;
+        }
+        // Started with the first task, so work without any costs no threads.
+        while (static_cast<int>(m_threads.size()) < m_threadCount)
+            m_threads.emplace_back([this](std::stop_token stop) { Work(stop); });
+        std::unique_lock lock(m_mutex);
+        m_queue.push_back(std::move(task));
+        m_queued = end;
+        m_work.notify_one();
+        if (m_queue.size() >= kQueued && m_failedAt == kNone) {
+            lock.unlock();
+            WaitWhile([this] { return m_queue.size() > kRefill && m_failedAt == kNone; });
+        }
+    }
+    // On the handing thread: waits until every item handed in is done.
+    void WaitForAll() {
+        WaitWhile([this] { return m_finished < m_queued; });
+    }
+    // Likewise, or until a failure is known.
+    void WaitForAllOrAFailure() {
+        WaitWhile([this] { return m_finished < m_queued && m_failedAt == kNone; });
+    }
+
+    int Threads() const { return m_threadCount; }
+
+    // Whether item `ordinal` may be begun: no failure before it is known.
+    bool MayBegin(std::uint64_t ordinal) const {
+        return m_failedAtSeen.load(std::memory_order_acquire) >= ordinal;
+    }
+    // Item `ordinal` failed: the other threads begin nothing after it from
+    // now on, not only once its task is Done.
+    void StopAfter(std::uint64_t ordinal) { Lower(m_failedAtSeen, ordinal); }
+    // The items from `first` on, `count` of them, are done (tried or not);
+    // `failed` is the first of them that failed (kNone: none did), with the
+    // last error it left.
+    void Done(std::uint64_t first, std::size_t count, std::uint64_t failed = kNone,
+              DWORD error = 0) {
+        std::lock_guard lock(m_mutex);
+        if (failed < m_failedAt) {
+            m_failedAt = failed;
+            m_failure = error;
+        }
+        Lower(m_failedAtSeen, m_failedAt);
+        const auto end = static_cast<std::size_t>(first + count - m_finished);
+        if (m_doneAhead.size() < end)
+            m_doneAhead.resize(end, false);
+        for (std::size_t slot = end - count; slot < end; ++slot)
+            m_doneAhead[slot] = true;
+        while (!m_doneAhead.empty() && m_doneAhead.front()) {
+            m_doneAhead.pop_front();
+            ++m_finished;
+        }
+        // After the failure: whoever reads it sees the failure among these.
+        m_finishedSeen.store(m_finished, std::memory_order_release);
+        if (m_handerWaits &&
+            (m_wake == Wake::ForEachTask || failed != kNone || m_finished >= m_queued))
+            m_handing.notify_one();
+    }
+    // The work itself failed at item `ordinal` (none of its own), with `error`.
+    void Fail(std::uint64_t ordinal, DWORD error) {
+        std::lock_guard lock(m_mutex);
+        if (ordinal < m_failedAt) {
+            m_failedAt = ordinal;
+            m_failure = error;
+            Lower(m_failedAtSeen, ordinal);
+        }
+    }
+
+    // Every item before this one is done, and none of them failed. Read
+    // without the lock, as often as for every item.
+    std::uint64_t Settled() const {
+        // Done first: a failure is seen before the items it ends count as
+        // done, so the failure read next is never older than those items.
+        const std::uint64_t finished = m_finishedSeen.load(std::memory_order_acquire);
+        return std::min(finished, m_failedAtSeen.load(std::memory_order_acquire));
+    }
+    // Whether a failure is known already.
+    bool Failed() const { return m_failedAtSeen.load(std::memory_order_acquire) != kNone; }
+    // The last error the first failure in order left, if one is known.
+    std::optional<DWORD> Failure() {
+        std::lock_guard lock(m_mutex);
+        if (m_failedAt == kNone)
+            return std::nullopt;
+        return m_failure;
+    }
+
+private:
+    // Enough waiting tasks that no thread runs dry while the handing thread
+    // reaches the next folder, few enough that the folders they hold open
+    // stay few.
+    static constexpr std::size_t kQueued = 32;
+    static constexpr std::size_t kRefill = kQueued / 2;
+
+    static void Lower(std::atomic<std::uint64_t>& value, std::uint64_t to) {
+        std::uint64_t now = value.load(std::memory_order_acquire);
+        while (to < now && !value.compare_exchange_weak(now, to))
+            ;
+    }
+
+    void Work(std::stop_token stop) {
+        std::unique_lock lock(m_mutex);
+        while (true) {
+            if (!m_work.wait(lock, stop, [this] { return !m_queue.empty(); }))
+                return;
+            Task task = std::move(m_queue.front());
+            m_queue.pop_front();
+            if (m_handerWaits && m_queue.size() == kRefill)
+                m_handing.notify_one();
+            lock.unlock();
+            m_run(task);
+            task = Task{}; // what it holds open is let go of here, not under the lock
+            lock.lock();
+        }
+    }
+
+    // On the handing thread: waits while `busy` holds (m_mutex held), waking
+    // now and then to show what it may and to let the window paint.
+    template <typename Busy> void WaitWhile(Busy busy) {
+        std::unique_lock lock(m_mutex);
+        while (busy()) {
+            m_handerWaits = true;
+            m_handing.wait_for(lock, std::chrono::milliseconds(kResponsiveIntervalMs));
+            m_handerWaits = false;
+            lock.unlock();
+            m_whileWaiting();
+            KeepResponsive();
+            lock.lock();
+        }
+    }
+
+    const std::function<void(Task&)> m_run;
+    const std::function<void()> m_whileWaiting;
+    const Wake m_wake;
+
+    std::mutex m_mutex;                 // guards everything below but the threads
+    std::condition_variable_any m_work; // for the threads: a task is waiting
+    std::condition_variable m_handing;  // for the handing thread: room, the end, a failure
+    std::deque<Task> m_queue;
+    std::uint64_t m_queued = 0;                   // the items handed to the threads
+    std::uint64_t m_finished = 0;                 // every item before this one is done
+    std::deque<bool> m_doneAhead;                 // done items from m_finished on
+    std::atomic<std::uint64_t> m_finishedSeen{0}; // read without the lock
+    std::uint64_t m_failedAt = kNone;
+    std::atomic<std::uint64_t> m_failedAtSeen{kNone}; // read without the lock between items
+    DWORD m_failure = 0;
+    bool m_handerWaits = false;
+    const int m_threadCount;
+    std::vector<std::jthread> m_threads; // last: stopped before anything they use goes
+};
+
+} // namespace platform
