@@ -4,6 +4,7 @@
 #include "app/InstallCommand.h"
 #include "engine/InstallRecord.h"
 #include "engine/InstallationLock.h"
+#include "platform/files/WorkerThreads.h"
 #include "platform/ui/CPropertySheet.h"
 #include "tests/app/RecordedCommandsFixture.h"
 #include "tests/support/ModalDriver.h"
@@ -114,7 +115,9 @@ TEST_F(JournaledInstallationTest, ACopyKilledPartWayLeavesARecordOfEveryFile) {
             "C:\\Velmora\\bin\\" + e.path().parent_path().filename().string() + "\\" + name;
         EXPECT_TRUE(recorded.count(path)) << path << " is on the disk but not in the record";
     }
-    EXPECT_GE(onDisk, 300);
+    // A file is recorded before it takes its name: each copying thread may
+    // have been killed between the two.
+    EXPECT_GE(onDisk, 300 - std::max(1, platform::WorkerThreads()));
 
     EXPECT_THAT(Install(), ElementsAre("Velmora is now installed."));
     EXPECT_THAT(Uninstall(), ElementsAre("Velmora is now Uninstalled!"));
