@@ -66,12 +66,9 @@ bool SamePath(const std::string& a, const std::string& b) {
 // path with its capitals made small.
 std::uint64_t KeyHash(const std::string& path) {
     std::array<char, kMaxPath> folded;
-    if (path.size() <= folded.size() &&
-        std::none_of(path.begin(), path.end(),
-                     [](char c) { return static_cast<unsigned char>(c) >= 0x80; }) &&
+    if (path.size() <= folded.size() && platform::IsAscii(path) &&
         platform::IsNormalisedWindowsPath(path)) {
-        std::transform(path.begin(), path.end(), folded.begin(),
-                       [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; });
+        std::transform(path.begin(), path.end(), folded.begin(), platform::AsciiLower);
         return std::hash<std::string_view>{}(std::string_view(folded.data(), path.size()));
     }
     return std::hash<std::string_view>{}(Key(path));

@@ -26,11 +26,7 @@ bool IsSeparator(char c) {
     return c == '\\' || c == '/';
 }
 
-// Windows folds the case of ASCII letters alone, whatever the locale says;
-// and these are asked of every character of every path.
-char AsciiLower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
+// As AsciiLower, the other way.
 char AsciiUpper(char c) {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
@@ -103,7 +99,7 @@ bool Inside(const std::string& path, const std::string& root) {
 } // namespace
 
 std::string FoldCase(std::string_view name) {
-    if (std::none_of(name.begin(), name.end(), [](char c) { return (unsigned char)c >= 0x80; })) {
+    if (IsAscii(name)) {
         std::string folded(name);
         std::transform(folded.begin(), folded.end(), folded.begin(), AsciiLower);
         return folded;
@@ -128,8 +124,7 @@ bool NamesEqualIgnoringCase(std::string_view a, std::string_view b) {
         if (ascii)
             return true;
     } else {
-        ascii = std::none_of(a.begin(), a.end(), [](char c) { return (unsigned char)c >= 0x80; }) &&
-                std::none_of(b.begin(), b.end(), [](char c) { return (unsigned char)c >= 0x80; });
+        ascii = IsAscii(a) && IsAscii(b);
         if (ascii)
             return false;
     }

@@ -2,6 +2,7 @@
 
 #include "platform/base/WinTypes.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -62,6 +63,15 @@ std::uint64_t PathLookUpCount();
 // A name or path as it compares without regard to case: equal for two
 // spellings that Windows takes for the same name.
 std::string FoldCase(std::string_view name);
+// Its two parts for plain ASCII, where FoldCase makes the capitals small
+// whatever the locale says; inline, as they are asked of every character
+// of every path.
+inline bool IsAscii(std::string_view s) {
+    return std::none_of(s.begin(), s.end(), [](char c) { return (unsigned char)c >= 0x80; });
+}
+inline char AsciiLower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 // Case-insensitive comparison of names as Windows makes it.
 bool NamesEqualIgnoringCase(std::string_view a, std::string_view b);
