@@ -23,6 +23,7 @@
 # usage: SHAPES="small10k deep100" RUNS=3 bench/copy_tree_vs_cp.sh [BUILD-DIR] [DIRECTORY] [BIG-DIRECTORY]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+. "$top/bench/machine.sh"
 build=${1:-$top/build}
 small_base=${2:-/tmp}
 big_base=${3:-$small_base}
@@ -119,9 +120,7 @@ with open(f"{out}-folders", "w") as f:
     f.write("".join(p + "\n" for p in sorted({os.path.dirname(p) for p in parts} - {""})))
 print(f"two halves of {len(parts)} parts, the heavier {heavier / total:.0%} of the whole")
 PY
-    export XDG_DATA_HOME="$work/machine"
-    mkdir -p "$XDG_DATA_HOME/velmora-install"
-    echo "T: fixed $work" > "$XDG_DATA_HOME/velmora-install/drives"
+    emulated_machine "$work"
     before="rm -rf $work/ours $work/peer $work/peer2 $XDG_DATA_HOME/velmora-install/install-record.txt*; sync"
     same() { echo "diff -rq $work/cd/bin $1/bin >/dev/null && diff -rq $work/cd/src $1/src >/dev/null"; }
     # The folders that hold the parts are made first, so that neither cp

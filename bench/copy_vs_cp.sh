@@ -5,14 +5,13 @@
 # usage: RUNS=5 bench/copy_vs_cp.sh [BUILD-DIR] [DIRECTORY]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+. "$top/bench/machine.sh"
 build=${1:-$top/build}
 base=${2:-/tmp}
 work=$(mktemp -d "$base/velmora-copy-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 head -c $((1 << 30)) /dev/urandom > "$work/source.bin"
-export XDG_DATA_HOME="$work/machine"
-mkdir -p "$XDG_DATA_HOME/velmora-install"
-echo "T: fixed $work" > "$XDG_DATA_HOME/velmora-install/drives"
+emulated_machine "$work"
 python3 "$top/bench/compare.py" -n "${RUNS:-5}" --before "rm -f $work/ours.bin $work/cp.bin; sync" \
     --check-ours "cmp -s $work/source.bin $work/ours.bin" \
     --check-peer "cmp -s $work/source.bin $work/cp.bin" --name cp \

@@ -9,14 +9,13 @@
 # usage: RUNS=21 bench/fixed_cost.sh [BUILD-DIR] [DIRECTORY]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+. "$top/bench/machine.sh"
 build=${1:-$top/build}
 base=${2:-/tmp}
 work=$(mktemp -d "$base/velmora-fixed-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/cd/bin" "$work/cd/src"
-export XDG_DATA_HOME="$work/machine"
-mkdir -p "$XDG_DATA_HOME/velmora-install"
-echo "T: fixed $work" > "$XDG_DATA_HOME/velmora-install/drives"
+emulated_machine "$work"
 
 ms() { echo $((($2 - $1) / 1000000)); }
 ours() {

@@ -10,6 +10,7 @@
 # usage: bench/uninstall_vs_rm.sh [BUILD-DIR] [DIRECTORY]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+. "$top/bench/machine.sh"
 build=${1:-$top/build}
 base=${2:-/tmp}
 work=$(mktemp -d "$base/velmora-uninstall-XXXXXX")
@@ -28,9 +29,7 @@ for d in range(demos):
         with open(os.path.join(folder, f"file{f:02d}.{'exe' if f == 0 else 'dat'}"), "wb") as out:
             out.write(block[:rng.randint(256, 16 * 1024)])
 PY
-export XDG_DATA_HOME="$work/machine"
-mkdir -p "$XDG_DATA_HOME/velmora-install"
-echo "T: fixed $work" > "$XDG_DATA_HOME/velmora-install/drives"
+emulated_machine "$work"
 programs="$XDG_DATA_HOME/velmora-install/drive_c/Windows/Start Menu/Programs"
 
 prepare() {

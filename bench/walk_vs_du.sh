@@ -10,6 +10,7 @@
 # usage: RUNS=7 bench/walk_vs_du.sh [BUILD-DIR]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+. "$top/bench/machine.sh"
 build=${1:-$top/build}
 work=$(mktemp -d /tmp/velmora-walk-XXXXXX)
 trap 'rm -rf "$work"' EXIT
@@ -38,9 +39,7 @@ PY
 )
 echo "the tree: $bytes bytes in $files files; du also counts $dir_bytes bytes of directories"
 
-export XDG_DATA_HOME="$work/machine"
-mkdir -p "$XDG_DATA_HOME/velmora-install"
-echo "T: fixed $work/tree" > "$XDG_DATA_HOME/velmora-install/drives"
+emulated_machine "$work" "$work/tree"
 python3 "$top/bench/compare.py" -n "${RUNS:-7}" \
     --before "rm -f $work/ours.txt $work/peer.txt" \
     --check-ours "[ \"\$(cat $work/ours.txt)\" = '$bytes bytes in $files files' ]" \
