@@ -45,6 +45,9 @@ void CopyWorkers::Run(Task& task) {
                                       })) {
             failed = ordinal;
             error = win::GetLastError();
+            // The other threads begin nothing after it from now on, not
+            // only once this run of files is through.
+            m_queue.StopAfter(ordinal);
             break;
         }
         platform::KeepResponsive(); // on the window's thread, when it copies alone

@@ -17,8 +17,8 @@
 // in between files is shown once every file before it is copied, and a
 // failure is reported with the error of the first file, in the walk's
 // order, that failed. Files are handed to the threads a few consecutive
-// ones at a time; once a failure is known no file after it is begun, but
-// the few another thread has under way may still be written (each recorded
+// ones at a time; once a file fails no file after it is begun, but the one
+// another thread has under way at that moment may still be written (recorded
 // before it takes its name, as every file is). The thread that hands the
 // work in (the window's) shows the progress and keeps the window painting
 // while it waits.
