@@ -1,0 +1,132 @@
+#include "platform/files/WinPath.h"
+
+#include "platform/base/LastError.h"
+#include "platform/files/WindowsPath.h"
+
+#include <algorithm>
+#include <array>
+#include <functional>
+
+namespace platform {
+
+namespace {
+
+constexpr std::size_t kDriveLength = 3; // "C:\"
+
+} // namespace
+
+WinPath::WinPath(std::string_view text) {
+    if (IsNormalisedWindowsPath(text)) {
+        m_text = std::string(text);
+        m_normal = true;
+        return;
+    }
+    // Asked only of a path in another spelling: the last error of a refusal
+    // is nobody's business here.
+    const DWORD saved = win::GetLastError();
+    if (auto normal = NormaliseWindowsPath(text)) {
+        m_text = std::move(*normal);
+        m_normal = true;
+    } else {
+        m_text = std::string(text);
+    }
+    win::SetLastError(saved);
+}
+
+std::optional<WinPath> WinPath::Parse(std::string_view text) {
+    auto normal = NormaliseWindowsPath(text);
+    if (!normal)
+        return std::nullopt;
+    return WinPath(std::move(*normal), true);
+}
+
+std::string_view WinPath::Drive() const {
+    return m_normal ? std::string_view(m_text).substr(0, kDriveLength) : std::string_view();
+}
+
+std::vector<std::string_view> WinPath::Names() const {
+    std::vector<std::string_view> names;
+    if (!m_normal)
+        return names;
+    const std::string_view text(m_text);
+    std::size_t start = kDriveLength;
+    while (start < text.size()) {
+        const std::size_t end = std::min(text.find('\\', start), text.size());
+        names.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return names;
+}
+
+std::size_t WinPath::Depth() const {
+    if (!m_normal || IsDriveRoot())
+        return 0;
+    return static_cast<std::size_t>(std::count(m_text.begin(), m_text.end(), '\\'));
+}
+
+std::string_view WinPath::Name() const {
+    if (!m_normal || IsDriveRoot())
+        return {};
+    return std::string_view(m_text).substr(m_text.rfind('\\') + 1);
+}
+
+WinPath WinPath::Parent() const {
+    if (!m_normal || IsDriveRoot())
+        return *this;
+    const std::size_t slash = m_text.rfind('\\');
+    return WinPath(m_text.substr(0, std::max(slash, kDriveLength - 1) + (slash < kDriveLength)),
+                   true);
+}
+
+WinPath WinPath::Child(std::string_view name) const {
+    std::string text = m_text;
+    if (text.empty() || text.back() != '\\')
+        text += '\\';
+    text += name;
+    return WinPath(text);
+}
+
+WinPath WinPath::Prefix(std::size_t depth) const {
+    if (!m_normal)
+        return *this;
+    std::size_t end = kDriveLength;
+    for (std::size_t i = 0; i < depth && end < m_text.size(); ++i) {
+        end = m_text.find('\\', end + (i == 0 ? 0 : 1));
+        if (end == std::string::npos) {
+            end = m_text.size();
+            break;
+        }
+    }
+    return WinPath(m_text.substr(0, std::max(end, kDriveLength)), true);
+}
+
+bool WinPath::IsWithin(const WinPath& root) const {
+    if (root.IsDriveRoot())
+        return m_normal && NamesEqualIgnoringCase(Drive(), root.m_text);
+    const std::string_view text(m_text);
+    const std::size_t n = root.m_text.size();
+    if (text.size() < n || !NamesEqualIgnoringCase(text.substr(0, n), root.m_text))
+        return false;
+    return text.size() == n || text[n] == '\\';
+}
+
+bool WinPath::operator==(const WinPath& other) const {
+    return NamesEqualIgnoringCase(m_text, other.m_text);
+}
+
+std::size_t WinPath::Hash() const {
+    // Nearly every path is plain ASCII and fits MAX_PATH: folded on the
+    // stack, without a copy on the heap.
+    std::array<char, kMaxPath> folded;
+    if (m_text.size() <= folded.size() && IsAscii(m_text)) {
+        std::transform(m_text.begin(), m_text.end(), folded.begin(), AsciiLower);
+        return std::hash<std::string_view>{}(std::string_view(folded.data(), m_text.size()));
+    }
+    return std::hash<std::string>{}(FoldCase(m_text));
+}
+
+std::string WinPath::Folded() const {
+    return FoldCase(m_text);
+}
+
+} // namespace platform
