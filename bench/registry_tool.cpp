@@ -100,7 +100,7 @@ int TimeSettingsSteps(int runs) {
 
         rewrites = platform::HiveRewriteCount();
         clock.restart();
-        if (!DeleteSettingsKeys(app.RegistryKey(), app.ProfileName())) {
+        if (DeleteSettingsKeys(app.RegistryKey(), app.ProfileName()) != win::ERROR_SUCCESS) {
             std::fprintf(stderr, "the settings could not be removed\n");
             return 1;
         }

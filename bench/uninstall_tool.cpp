@@ -13,7 +13,7 @@
 #include "engine/InstallJournal.h"
 #include "engine/Shortcuts.h"
 #include "platform/base/LastError.h"
-#include "platform/ui/Shell.h"
+#include "platform/files/FileSystem.h"
 #include "platform/ui/WinApp.h"
 #include "uninstall/CDeleting.h"
 

@@ -1,6 +1,6 @@
 #include "uninstall/AppWizardRemoval.h"
 
-#include "engine/AppWizard.h"
+#include "engine/AppWizardLocation.h"
 #include "platform/files/FileSystem.h"
 #include "platform/registry/Registry.h"
 

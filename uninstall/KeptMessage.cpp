@@ -1,5 +1,7 @@
 #include "uninstall/KeptMessage.h"
 
+#include "uninstall/RecordedRemoval.h"
+
 #include "platform/base/NaturalOrder.h"
 #include "platform/files/WindowsPath.h"
 
@@ -26,7 +28,8 @@ std::string Listed(std::vector<std::string> paths) {
 } // namespace
 
 std::string KeptMessage(const RemovalOutcome& outcome, std::string_view filesHeading,
-                        std::string_view foldersHeading, std::string_view closing) {
+                        std::string_view foldersHeading, std::string_view rootsHeading,
+                        std::string_view closing) {
     std::vector<std::string> files, ownFolders;
     for (const std::string& path : outcome.keptFiles)
         (IsFolder(path) ? ownFolders : files).push_back(path);
@@ -40,5 +43,8 @@ std::string KeptMessage(const RemovalOutcome& outcome, std::string_view filesHea
     section("These folders were not made by Velmora, so they were kept with everything in them:",
             ownFolders);
     section(foldersHeading, outcome.keptDirectories);
+    section(rootsHeading, outcome.keptRoots);
+    if (closing.empty())
+        text.erase(text.size() - 2); // the last list's blank line
     return text + std::string(closing);
 }

@@ -2,275 +2,157 @@
 
 #include "platform/base/LastError.h"
 #include "platform/files/Directory.h"
+#include "platform/files/DriveTable.h"
+#include "platform/files/FileSystem.h"
 #include "platform/files/WindowsPath.h"
 #include "platform/files/WorkerThreads.h"
-#include "platform/ui/Shell.h"
-#include "uninstall/RemovalCursor.h"
 #include "uninstall/RemovalWorkers.h"
 
 #include <algorithm>
-#include <unordered_set>
+#include <filesystem>
 
 using platform::Directory;
+using platform::WinPath;
+using State = RemovalOutcome::Root::State;
+using Removal = Directory::Removal;
 
 namespace {
 
-// Recorded paths are compared by their form alone, never by what the disk
-// holds now: "C:\Velmora\" and "c:\velmora." are "C:\Velmora".
-std::string Normalised(const std::string& path) {
-    return platform::NormaliseWindowsPath(path).value_or(path);
+// Whether the drive of `path` is away: no such drive now, or the folder it
+// is mounted on missing or empty, as an unmounted stick leaves it. Then
+// nothing of an installation there can be told from what was removed.
+bool DriveIsAway(const WinPath& path) {
+    const auto drive = platform::DriveTable::Find(path.Text()[0]);
+    if (!drive)
+        return true;
+    std::error_code error;
+    if (!std::filesystem::is_directory(drive->root, error))
+        return true;
+    return std::filesystem::is_empty(drive->root, error) && !error;
 }
 
-// A normalised path taken apart: "C:\a\b" is "C:\" and {a, b}.
-struct Place {
-    std::string drive; // "C:\"
-    std::vector<std::string> names;
-};
-
-Place PlaceOf(const std::string& normalised) {
-    Place place{normalised.substr(0, 3), {}};
-    size_t start = 3;
-    while (start < normalised.size()) {
-        size_t end = normalised.find('\\', start);
-        if (end == std::string::npos)
-            end = normalised.size();
-        place.names.push_back(normalised.substr(start, end - start));
-        start = end + 1;
-    }
-    return place;
-}
-
-std::string Join(const Place& place, size_t count) {
-    std::string path = place.drive;
-    for (size_t i = 0; i < count; ++i)
-        path += (i ? "\\" : "") + place.names[i];
-    return path;
-}
-
-bool IsDriveRoot(const std::string& normalised) {
-    return normalised.size() <= 3;
-}
-
-// IsSameOrBeneath for two paths normalised already.
-bool NormalisedBeneath(std::string_view p, const std::string& r) {
-    if (IsDriveRoot(r)) // "C:\"
-        return p.size() >= 3 && platform::NamesEqualIgnoringCase(p.substr(0, 3), r);
-    if (p.size() < r.size() || !platform::NamesEqualIgnoringCase(p.substr(0, r.size()), r))
-        return false;
-    return p.size() == r.size() || p[r.size()] == '\\';
+// The names of `path` below `base`, which holds it.
+std::vector<std::string_view> NamesBelow(const WinPath& path, const WinPath& base) {
+    std::vector<std::string_view> names = path.Names();
+    names.erase(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(base.Depth()));
+    return names;
 }
 
 } // namespace
 
-bool IsSameOrBeneath(const std::string& path, const std::string& root) {
-    return NormalisedBeneath(Normalised(path), Normalised(root));
+RecordedRemoval::RecordedRemoval(const RecordedTree& tree, std::function<void()> step,
+                                 InstallRecord& remaining)
+    : m_tree(tree), m_step(std::move(step)), m_remaining(remaining) {
+    for (const auto& root : tree.roots)
+        m_outcome.roots.push_back({root.path, State::Removed, win::ERROR_SUCCESS});
+    m_made.insert(tree.createdDirectories.begin(), tree.createdDirectories.end());
 }
 
-bool IsSamePath(const std::string& a, const std::string& b) {
-    return platform::NamesEqualIgnoringCase(Normalised(a), Normalised(b));
+RemovalOutcome RecordedRemoval::Run() {
+    OpenRoots();
+    if (RemoveFiles() && RemoveDirectories())
+        NameKept();
+    Conclude();
+    return std::move(m_outcome);
 }
 
-int RecordedTree::Steps() const {
-    return static_cast<int>(std::min<size_t>(files.size() + createdDirectories.size(), 0x7FFFFFFF));
+void RecordedRemoval::Advance() {
+    if (m_step)
+        m_step();
 }
 
-RecordedTree RecordedTreeBeneath(const std::vector<std::string>& roots,
-                                 std::vector<InstallRecord::File> files,
-                                 const std::vector<std::string>& createdDirectories) {
-    RecordedTree tree;
-    for (const auto& root : roots)
-        tree.roots.push_back(Normalised(root));
-    auto beneathARoot = [&](const std::string& normalised) {
-        return std::any_of(tree.roots.begin(), tree.roots.end(), [&](const std::string& root) {
-            return NormalisedBeneath(normalised, root);
-        });
-    };
-    // Sorted out where they lie: a large record's files are neither copied
-    // nor moved into a second list.
-    std::erase_if(files, [&](InstallRecord::File& f) {
-        if (!platform::IsNormalisedWindowsPath(f.path))
-            f.path = Normalised(f.path);
-        return !beneathARoot(f.path);
-    });
-    tree.files = std::move(files);
-
-    // Never a drive's root, nor the Programs folder itself.
-    const std::string programs = Normalised(win::GetProgramsFolderPath());
-    for (const auto& d : createdDirectories) {
-        const std::string n = Normalised(d);
-        if (beneathARoot(n) && !IsDriveRoot(n) && !platform::NamesEqualIgnoringCase(n, programs))
-            tree.createdDirectories.push_back(n);
-    }
-    // Deepest first, so a parent is tried after its children.
-    std::stable_sort(tree.createdDirectories.begin(), tree.createdDirectories.end(),
-                     [](const std::string& a, const std::string& b) {
-                         return std::count(a.begin(), a.end(), '\\') >
-                                std::count(b.begin(), b.end(), '\\');
-                     });
-    return tree;
+void RecordedRemoval::Keep(const std::string& path) {
+    if (m_named.insert(platform::FoldCase(path)).second)
+        m_outcome.keptFiles.push_back(path);
 }
 
-std::pair<RecordedTree, RecordedTree> TakeTrees(InstallRecord& record) {
-    auto [files, shortcuts] = record.TakeFiles();
-    RecordedTree installed =
-        RecordedTreeBeneath(record.installDirs, std::move(files), record.directories);
-    std::vector<std::string> folders, made;
-    for (const auto& folder : record.shortcutFolders) {
-        folders.push_back(folder.path);
-        if (folder.made)
-            made.push_back(folder.path);
-    }
-    RecordedTree links = RecordedTreeBeneath(folders, std::move(shortcuts), made);
-    return {std::move(installed), std::move(links)};
+RemovalOutcome::Root& RecordedRemoval::RootFor(const WinPath& path) {
+    const RecordedTree::Root* root = m_tree.RootOf(path);
+    for (Root& r : m_outcome.roots)
+        if (root && r.path == root->path)
+            return r;
+    return m_outcome.roots.front(); // not reached: the tree holds only what lies beneath a root
 }
 
-namespace {
-
-// Where an entry of the tree is reached from: the folder that holds its
-// deepest installation root (nothing below that root is crossed into
-// another file system or through a link), or a drive root that is itself
-// a root, and the names from there.
-struct Reachable {
-    std::string base;
-    std::vector<std::string> names; // the entry's own name last
-    std::string root;               // the installation root that holds it
-};
-
-class Placer {
-public:
-    explicit Placer(const std::vector<std::string>& roots) {
-        for (const auto& root : roots)
-            m_roots.push_back({root, PlaceOf(root)});
-        // The deepest root first.
-        std::stable_sort(m_roots.begin(), m_roots.end(), [](const auto& a, const auto& b) {
-            return a.second.names.size() > b.second.names.size();
-        });
-    }
-
-    Reachable Locate(const std::string& path) const {
-        const Place place = PlaceOf(path);
-        for (const auto& [root, rootPlace] : m_roots) {
-            if (!NormalisedBeneath(path, root))
-                continue;
-            const size_t baseNames = rootPlace.names.empty() ? 0 : rootPlace.names.size() - 1;
-            return {Join(place, baseNames),
-                    std::vector<std::string>(place.names.begin() +
-                                                 static_cast<std::ptrdiff_t>(baseNames),
-                                             place.names.end()),
-                    root};
-        }
-        return {path, {}, {}}; // not reached: the tree holds only what lies beneath a root
-    }
-
-private:
-    std::vector<std::pair<std::string, Place>> m_roots;
-};
-
-std::string PathOf(const Reachable& at) {
-    std::string path = at.base;
-    for (const auto& name : at.names)
-        path += (path.back() == '\\' ? "" : "\\") + name;
-    return path;
-}
-
-std::vector<std::string> Parent(const std::vector<std::string>& names) {
-    return {names.begin(), names.end() - (names.empty() ? 0 : 1)};
-}
-
-// Names what a kept directory holds: the directories the installation made
-// are looked into, anything else is somebody's own and named as a whole (a
-// mount planted on a directory it made too).
-void CollectKept(RemovalCursor& cursor, const Reachable& at,
-                 const std::unordered_set<std::string>& made, std::vector<std::string>& kept,
-                 std::unordered_set<std::string>& named) {
-    auto reached = cursor.Reach(at.base, at.names);
-    if (!reached.directory) {
-        if (reached.opened == Directory::Opened::Link || reached.opened == Directory::Opened::Mount)
-            if (named.insert(platform::FoldCase(reached.blocked)).second)
-                kept.push_back(reached.blocked);
-        return;
-    }
-    std::vector<platform::DirectoryEntry> entries;
-    reached.directory->List(entries);
-    for (const auto& entry : entries) {
-        Reachable child = at;
-        child.names.push_back(entry.name);
-        const std::string path = PathOf(child);
-        const std::string key = platform::FoldCase(path);
-        if (entry.kind == platform::EntryKind::Directory && made.count(key))
-            CollectKept(cursor, child, made, kept, named);
-        else if (named.insert(key).second)
-            kept.push_back(path);
-    }
-}
-
-} // namespace
-
-RemovalOutcome RemoveRecordedTree(const RecordedTree& tree, const std::function<void()>& step,
-                                  InstallRecord& remaining) {
-    RemovalOutcome outcome;
-    std::unordered_set<std::string> named; // case-folded kept paths
-    auto keep = [&](const std::string& path) {
-        if (named.insert(platform::FoldCase(path)).second)
-            outcome.keptFiles.push_back(path);
-    };
-    auto advance = [&] {
-        if (step)
-            step();
-    };
-    auto fail = [&](bool systemText, const std::string& root) {
-        outcome.result = RemovalOutcome::Result::Failed;
-        outcome.systemTextShown = systemText;
-        outcome.failedRoot = root;
-        return outcome;
-    };
-
-    const Placer placer(tree.roots);
-    RemovalCursor cursor;
-    // What a removal found where it went down: a folder that became a link
-    // or a mount planted inside is named once, as a whole.
-    using Removal = Directory::Removal;
-    auto blockedBy = [&](const RemovalCursor::Reached& reached) {
+void RecordedRemoval::OpenRoots() {
+    for (Root& root : m_outcome.roots) {
+        const auto reached = m_cursor.Reach(root.path, {});
         switch (reached.opened) {
+        case Directory::Opened::Yes:
+            break;
         case Directory::Opened::Link:
         case Directory::Opened::Mount:
-            keep(reached.blocked);
-            return Removal::Link;
+            // A root that became a link is named as a whole; nothing in it is touched.
+            Keep(reached.blocked);
+            root.state = State::Missing;
+            break;
         case Directory::Opened::Missing:
         case Directory::Opened::NotDirectory:
-            return Removal::Missing;
-        default:
-            return Removal::Failed;
+        case Directory::Opened::Failed:
+            if (DriveIsAway(root.path)) {
+                root.state = State::NotReady;
+                root.error = win::ERROR_NOT_READY;
+            } else if (reached.opened == Directory::Opened::Failed) {
+                root.state = State::Failed;
+                root.error = reached.error;
+            } else {
+                root.state = State::Missing;
+            }
+            break;
         }
-    };
+    }
+}
 
+RemovalCursor::Reached RecordedRemoval::Reach(const WinPath& path) {
+    // From the deepest root that holds it; the folder that holds an
+    // outermost root is opened by its own path.
+    if (const RecordedTree::Root* root = m_tree.RootOf(path))
+        return m_cursor.Reach(root->path, NamesBelow(path, root->path));
+    return m_cursor.Reach(path, {});
+}
+
+bool RecordedRemoval::RemoveFiles() {
     // Last written first, so the files of a directory go before it would.
     // The window's thread reaches each folder; the files themselves are
     // deleted by as many threads as the machine has processors.
     std::vector<RemovalWorkers::Outcome> outcomes;
+    const auto& files = m_tree.files;
     {
-        RemovalWorkers workers(platform::WorkerThreads(), advance);
+        RemovalWorkers workers(platform::WorkerThreads(), m_step);
         // A folder's files come one after another: the folder is reached
         // once for all of them.
         std::string_view folder;
+        const Root* root = nullptr;
         RemovalCursor::Reached reached;
-        for (auto it = tree.files.rbegin(); it != tree.files.rend(); ++it) {
+        for (auto it = files.rbegin(); it != files.rend(); ++it) {
             const size_t slash = it->path.rfind('\\');
             const std::string_view parent(it->path.data(), slash);
-            if (it == tree.files.rbegin() || parent != folder) {
-                const Reachable at = placer.Locate(it->path);
-                reached = cursor.Reach(at.base, Parent(at.names));
+            if (it == files.rbegin() || parent != folder) {
+                const WinPath parentPath(parent);
+                root = &RootFor(parentPath.Child(it->path.substr(slash + 1)));
+                if (Available(*root))
+                    reached = Reach(parentPath);
                 folder = parent;
             }
             bool more;
-            if (reached.directory) {
+            if (!Available(*root)) {
+                // Missing with its root, or kept whole with a drive that is away.
+                more = workers.Decided(Removal::Missing);
+                if (root->state != State::Missing)
+                    m_leftFiles.push_back(&*it);
+            } else if (reached.directory) {
                 more = workers.Delete(*reached.directory, it->path.substr(slash + 1),
                                       {it->size, it->mtimeNs});
             } else {
                 // A folder on the way that became a link or a mount is named
                 // (as a whole) here: nothing more of its files.
-                const Removal blocked = blockedBy(reached);
-                more = workers.Decided(blocked == Removal::Link ? Removal::Missing : blocked);
+                if (reached.opened == Directory::Opened::Link ||
+                    reached.opened == Directory::Opened::Mount)
+                    Keep(reached.blocked);
+                const bool gone = reached.opened != Directory::Opened::Failed;
+                if (!gone)
+                    win::SetLastError(reached.error);
+                more = workers.Decided(gone ? Removal::Missing : Removal::Failed);
             }
             if (!more)
                 break;
@@ -278,7 +160,7 @@ RemovalOutcome RemoveRecordedTree(const RecordedTree& tree, const std::function<
         outcomes = workers.Finish();
     }
     for (size_t i = 0; i < outcomes.size(); ++i) {
-        const auto& file = tree.files[tree.files.size() - 1 - i];
+        const auto& file = files[files.size() - 1 - i];
         // Only files after a failure go untried, and the failure ends this.
         switch (outcomes[i].removal.value_or(Removal::Failed)) {
         case Removal::Deleted:
@@ -287,80 +169,170 @@ RemovalOutcome RemoveRecordedTree(const RecordedTree& tree, const std::function<
         case Removal::Changed: // the user's work now: it stays
         case Removal::Mount:   // something mounted over it: never touched
         case Removal::Link:    // never followed
-            keep(file.path);
+            Keep(file.path);
             break;
-        case Removal::Failed: {
+        case Removal::Failed:
             // This file, every one another thread could not delete, and
             // every one not yet tried stay recorded.
-            for (size_t rest = i; rest < tree.files.size(); ++rest) {
+            for (size_t rest = i; rest < files.size(); ++rest) {
                 const bool tried = rest < outcomes.size() && outcomes[rest].removal &&
                                    outcomes[rest].removal != Removal::Failed;
                 if (!tried)
-                    remaining.AddFile(tree.files[tree.files.size() - 1 - rest]);
+                    m_leftFiles.push_back(&files[files.size() - 1 - rest]);
             }
-            for (const auto& d : tree.createdDirectories)
-                remaining.AddDirectory(d);
-            win::SetLastError(outcomes[i].error);
-            return fail(true, placer.Locate(file.path).root);
-        }
+            m_leftDirectories = m_tree.createdDirectories;
+            FailAt(WinPath(file.path), outcomes[i].error);
+            return false;
         }
     }
+    return true;
+}
 
-    std::unordered_set<std::string> made;
-    for (const auto& d : tree.createdDirectories)
-        made.insert(platform::FoldCase(d));
-    for (size_t i = 0; i < tree.createdDirectories.size(); ++i) {
-        const std::string& d = tree.createdDirectories[i];
-        const Reachable at = placer.Locate(d);
+bool RecordedRemoval::RemoveDirectories() {
+    const auto& directories = m_tree.createdDirectories;
+    for (size_t i = 0; i < directories.size(); ++i) {
+        const WinPath& d = directories[i];
+        const Root& root = RootFor(d);
+        if (!Available(root)) {
+            if (root.state != State::Missing)
+                m_leftDirectories.push_back(d);
+            Advance();
+            continue;
+        }
+        const WinPath parent = d.Parent();
+        const std::string name(d.Name());
         // Most are empty by now, and go at the first try.
-        const auto parent = cursor.Reach(at.base, Parent(at.names));
-        if (parent.directory &&
-            parent.directory->RemoveSubdirectory(at.names.back()) == Removal::Deleted) {
-            advance();
+        auto reached = Reach(parent);
+        if (reached.directory && reached.directory->RemoveSubdirectory(name) == Removal::Deleted) {
+            Advance();
             continue;
         }
         // A copy or save killed part-way left its temporary files here; they
         // are ours.
-        auto self = cursor.Reach(at.base, at.names);
+        auto self = Reach(d);
         Removal result;
         if (self.directory) {
             self.directory->RemoveCopyLeftovers();
-            const auto reached = cursor.Reach(at.base, Parent(at.names));
-            result = reached.directory ? reached.directory->RemoveSubdirectory(at.names.back())
-                                       : blockedBy(reached);
+            reached = Reach(parent);
+            result = reached.directory ? reached.directory->RemoveSubdirectory(name)
+                     : reached.opened == Directory::Opened::Failed ? Removal::Failed
+                                                                   : Removal::Link;
         } else {
-            result = blockedBy(self);
+            reached = self;
+            result = self.opened == Directory::Opened::Missing ||
+                             self.opened == Directory::Opened::NotDirectory
+                         ? Removal::Missing
+                     : self.opened == Directory::Opened::Failed ? Removal::Failed
+                                                                : Removal::Link;
         }
         switch (result) {
         case Removal::Deleted:
         case Removal::Missing:
             break;
         case Removal::Changed: // still holds something, or is no directory now
-            outcome.keptDirectories.push_back(d);
-            remaining.AddDirectory(d);
+            m_outcome.keptDirectories.push_back(d.Text());
+            m_leftDirectories.push_back(d);
             break;
         case Removal::Link:
         case Removal::Mount:
-            keep(d);
+            Keep(reached.blocked.empty() ? d.Text() : reached.blocked);
             break;
         case Removal::Failed:
-            for (size_t rest = i; rest < tree.createdDirectories.size(); ++rest)
-                remaining.AddDirectory(tree.createdDirectories[rest]);
-            return fail(false, at.root);
+            // A directory that cannot be removed has no text of its own.
+            m_leftDirectories.insert(m_leftDirectories.end(),
+                                     directories.begin() + static_cast<std::ptrdiff_t>(i),
+                                     directories.end());
+            FailAt(d, win::ERROR_SUCCESS);
+            return false;
         }
-        advance();
+        Advance();
     }
+    return true;
+}
 
+void RecordedRemoval::FailAt(const WinPath& where, DWORD error) {
+    m_failed = true;
+    m_failedAt = where;
+    m_failedError = error;
+}
+
+void RecordedRemoval::CollectKept(const WinPath& directory) {
+    // The directories the installation made are looked into, anything else
+    // is somebody's own and named as a whole (a mount planted on a directory
+    // it made too).
+    auto reached = Reach(directory);
+    if (!reached.directory) {
+        if (reached.opened == Directory::Opened::Link || reached.opened == Directory::Opened::Mount)
+            Keep(reached.blocked);
+        return;
+    }
+    std::vector<platform::DirectoryEntry> entries;
+    reached.directory->List(entries);
+    const std::string path = reached.directory->Path();
+    for (const auto& entry : entries) {
+        const WinPath child = WinPath(path).Child(entry.name);
+        if (entry.kind == platform::EntryKind::Directory && m_made.count(child))
+            CollectKept(child);
+        else
+            Keep(child.Text());
+    }
+}
+
+void RecordedRemoval::NameKept() {
     // What the kept directories hold, outermost first so each is named once.
-    std::reverse(outcome.keptDirectories.begin(), outcome.keptDirectories.end());
-    for (const auto& d : outcome.keptDirectories)
-        CollectKept(cursor, placer.Locate(d), made, outcome.keptFiles, named);
-    if (!outcome.keptFiles.empty() || !outcome.keptDirectories.empty())
-        outcome.result = RemovalOutcome::Result::KeptUserFiles;
+    std::reverse(m_outcome.keptDirectories.begin(), m_outcome.keptDirectories.end());
+    for (const auto& d : m_outcome.keptDirectories)
+        CollectKept(WinPath(d));
+    // A root that was there before the installation stays, and is named.
+    const WinPath programs(win::GetProgramsFolderPath());
+    for (const auto& root : m_tree.roots) {
+        if (root.made || root.path.IsDriveRoot() || root.path == programs ||
+            RootFor(root.path).state != State::Removed)
+            continue;
+        if (m_cursor.Reach(root.path, {}).directory)
+            m_outcome.keptRoots.push_back(root.path.Text());
+    }
     // In the order a person looks for them, whatever order the disk gave.
-    std::sort(outcome.keptFiles.begin(), outcome.keptFiles.end());
-    std::sort(outcome.keptDirectories.begin(), outcome.keptDirectories.end());
-    return outcome;
+    std::sort(m_outcome.keptFiles.begin(), m_outcome.keptFiles.end());
+    std::sort(m_outcome.keptDirectories.begin(), m_outcome.keptDirectories.end());
+}
+
+void RecordedRemoval::Conclude() {
+    // What stays of the installations' own stays recorded, and names its root.
+    std::unordered_set<const Root*> holding;
+    auto leave = [&](const WinPath& path) {
+        const Root& root = RootFor(path);
+        if (root.state == State::Missing)
+            return false; // gone with its root
+        holding.insert(&root);
+        return true;
+    };
+    for (const InstallRecord::File* file : m_leftFiles)
+        if (leave(WinPath(file->path)))
+            m_tree.kind == RecordedTree::Kind::Shortcuts ? m_remaining.AddShortcut(*file)
+                                                         : m_remaining.AddFile(*file);
+    for (const WinPath& d : m_leftDirectories)
+        if (leave(d))
+            m_remaining.AddDirectory(d.Text());
+    // After a failure, every root that still holds something is named, the
+    // failing one with its system text; a directory kept for the user's
+    // files alone is no failure.
+    for (Root& root : m_outcome.roots) {
+        if (m_failed && root.state == State::Removed && holding.count(&root))
+            root.state = State::Failed;
+        if (m_failed && RootFor(m_failedAt).path == root.path) {
+            root.state = State::Failed;
+            root.error = m_failedError;
+        }
+    }
+    const bool failed =
+        std::any_of(m_outcome.roots.begin(), m_outcome.roots.end(), [](const Root& r) {
+            return r.state == State::Failed || r.state == State::NotReady;
+        });
+    if (failed)
+        m_outcome.result = RemovalOutcome::Result::Failed;
+    else if (m_outcome.KeptAnything())
+        m_outcome.result = RemovalOutcome::Result::KeptUserFiles;
 }
 
 RemovalOutcome RemoveRecordedTree(const std::string& root,
@@ -368,8 +340,11 @@ RemovalOutcome RemoveRecordedTree(const std::string& root,
                                   const std::vector<std::string>& createdDirectories,
                                   const std::function<void()>& step) {
     InstallRecord remaining;
-    return RemoveRecordedTree(RecordedTreeBeneath({root}, files, createdDirectories), step,
-                              remaining);
+    const WinPath path(root);
+    const bool made = std::any_of(createdDirectories.begin(), createdDirectories.end(),
+                                  [&](const std::string& d) { return WinPath(d) == path; });
+    const RecordedTree tree = RecordedTree::Beneath({{path, made}}, files, createdDirectories);
+    return RecordedRemoval(tree, step, remaining).Run();
 }
 
 std::string DescribeKept(const std::vector<std::string>& paths) {

@@ -1,81 +1,77 @@
 #pragma once
 
 #include "engine/InstallRecord.h"
+#include "uninstall/RecordedTree.h"
+#include "uninstall/RemovalCursor.h"
+#include "uninstall/RemovalOutcome.h"
 
 #include <functional>
 #include <string>
-#include <utility>
+#include <unordered_set>
 #include <vector>
 
 // Removes what the installations recorded that they wrote beneath their
-// directories (the installation directories, or the Start Menu folders) and
+// roots (the installation directories, or the Start Menu folders) and
 // nothing else: a file only while it still has the size and modification
 // time the installation gave it, a directory only when an installation
-// created it and it is empty. No link is ever followed and no mount point
-// crossed below the folder an installation was made in: a link or a mount
-// found where the record has a file or directory is left alone and named.
-// A drive root and the Programs folder are never removed.
-struct RemovalOutcome {
-    enum class Result {
-        Removed,       // everything the installation wrote is gone
-        KeptUserFiles, // it is gone, but the kept lists name what stays
-        Failed,        // a file or directory could not be removed; the last error tells why
-    };
-    Result result = Result::Removed;
-    // Files (and links, and the user's own folders) that stay: the user's,
-    // or changed since they were installed. Windows paths.
-    std::vector<std::string> keptFiles;
-    // Directories the installation made that stay because they hold those.
-    std::vector<std::string> keptDirectories;
-    bool systemTextShown = false; // with Failed: whether the failing call was a file deletion
-    std::string failedRoot;       // with Failed: the installation root it failed in
+// created it and it is empty. Each root is opened by its path, whatever it
+// is (a folder a disk is mounted on is a root like any other); below it no
+// link is ever followed and no mount point crossed: a link or a mount found
+// where the record has a file or directory is left alone and named. A drive
+// root and the Programs folder are never removed.
+//
+// It goes in two phases, the files and then the directories, and stops at
+// the first failure. Whatever stays of the installations' own (a file that
+// could not be deleted, what the failure left untried, everything on a
+// drive that is away, a directory that still holds something) is added to
+// `remaining`; what the user changed is theirs now and is not. `step` is
+// called once for every entry dealt with, whether it was removed, kept or
+// already gone, so a bar of tree.Steps() steps is full when it ends without
+// a failure.
+class RecordedRemoval {
+public:
+    RecordedRemoval(const RecordedTree& tree, std::function<void()> step, InstallRecord& remaining);
+    RemovalOutcome Run();
+
+private:
+    using Root = RemovalOutcome::Root;
+    // Opens every root, telling one that is missing from one whose drive is away.
+    void OpenRoots();
+    bool RemoveFiles();
+    bool RemoveDirectories();
+    // Names what the kept directories hold, and the roots that were there before.
+    void NameKept();
+    // Decides each root's state from what stays beneath it.
+    void Conclude();
+
+    Root& RootFor(const platform::WinPath& path);
+    bool Available(const Root& root) const { return root.state == Root::State::Removed; }
+    // The directory `path`, reached from the deepest root that holds it.
+    RemovalCursor::Reached Reach(const platform::WinPath& path);
+    void Keep(const std::string& path);
+    void Advance();
+    void FailAt(const platform::WinPath& where, DWORD error);
+    void CollectKept(const platform::WinPath& directory);
+
+    const RecordedTree& m_tree;
+    std::function<void()> m_step;
+    InstallRecord& m_remaining;
+    RemovalOutcome m_outcome;
+    RemovalCursor m_cursor;
+    std::vector<const InstallRecord::File*> m_leftFiles;
+    std::vector<platform::WinPath> m_leftDirectories;
+    std::unordered_set<std::string> m_named; // case-folded kept paths
+    std::unordered_set<platform::WinPath, platform::WinPath::Hasher> m_made;
+    bool m_failed = false;
+    platform::WinPath m_failedAt;
+    DWORD m_failedError = win::ERROR_SUCCESS;
 };
 
-// The part of a record that lies beneath some directories: only these
-// entries may be removed there. Made by RecordedTreeBeneath, which leaves
-// out every path outside the directories, and a drive root or the Programs
-// folder among the directories.
-struct RecordedTree {
-    std::vector<std::string> roots;
-    std::vector<InstallRecord::File> files;      // in the order they were written
-    std::vector<std::string> createdDirectories; // removable ones only, deepest first
-
-    // What removing the tree steps through: every file and every directory.
-    int Steps() const;
-};
-
-// The files are taken over (a large record's are moved, not copied).
-RecordedTree RecordedTreeBeneath(const std::vector<std::string>& roots,
-                                 std::vector<InstallRecord::File> files,
-                                 const std::vector<std::string>& createdDirectories);
-
-// Everything the record's installations copied, beneath every installation
-// directory it names, and every shortcut they wrote, beneath the Start Menu
-// folders they made: the record's files and shortcuts are taken over, and
-// it keeps only its directories and folders.
-std::pair<RecordedTree, RecordedTree> TakeTrees(InstallRecord& record);
-
-// `step` is called once for every entry of the tree dealt with, whether it
-// was removed, kept or already gone, so a bar of tree.Steps() steps is full
-// when the removal ends without a failure. The removal stops at the first
-// failure. What stays of the installation's own (a file that could not be
-// deleted, what the failure left untried, a directory it made that still
-// holds something) is added to `remaining`; what the user changed is theirs
-// now and is not.
-RemovalOutcome RemoveRecordedTree(const RecordedTree& tree, const std::function<void()>& step,
-                                  InstallRecord& remaining);
-
-// The same for a record's lists and one directory of choice.
+// The removal of one directory of choice and a record's lists.
 RemovalOutcome RemoveRecordedTree(const std::string& root,
                                   const std::vector<InstallRecord::File>& files,
                                   const std::vector<std::string>& createdDirectories,
                                   const std::function<void()>& step);
-
-// Whether `path` is `root` or lies beneath it, compared as Windows compares.
-bool IsSameOrBeneath(const std::string& path, const std::string& root);
-
-// Whether two paths name the same place, compared as Windows compares.
-bool IsSamePath(const std::string& a, const std::string& b);
 
 // The kept files and directories, for a message: the first ten files by
 // their path, then how many more.

@@ -1,49 +1,48 @@
 #include "uninstall/RemovalCursor.h"
 
+#include "platform/base/LastError.h"
 #include "platform/files/WindowsPath.h"
 
 using platform::Directory;
 
-RemovalCursor::Reached RemovalCursor::Reach(const std::string& base,
-                                            const std::vector<std::string>& names) {
-    const std::string baseKey = platform::FoldCase(base);
-    if (m_baseKey.empty() || baseKey != m_baseKey) {
+RemovalCursor::Reached RemovalCursor::Reach(const platform::WinPath& base,
+                                            const std::vector<std::string_view>& names) {
+    if (m_basePath.Empty() || !(base == m_basePath)) {
         Release();
-        m_baseKey = baseKey;
         m_basePath = base;
-        m_baseOpened = m_base.Open(base, Directory::Below::Confine);
+        m_baseOpened = m_base.Open(base.Text(), Directory::Below::Confine);
+        m_baseError = m_baseOpened == Directory::Opened::Yes ? 0 : win::GetLastError();
     }
     if (m_baseOpened != Directory::Opened::Yes)
-        return {nullptr, m_baseOpened, m_basePath};
+        return {nullptr, m_baseOpened, m_basePath.Text(), m_baseError};
 
     // Keep what the two paths share.
     size_t shared = 0;
     while (shared < m_chain.size() && shared < names.size() &&
-           m_chain[shared].key == platform::FoldCase(names[shared]))
+           platform::NamesEqualIgnoringCase(m_chain[shared].name, names[shared]))
         ++shared;
     m_chain.resize(shared);
     if (!m_chain.empty() && m_chain.back().opened != Directory::Opened::Yes)
-        return {nullptr, m_chain.back().opened, m_chain.back().path};
+        return {nullptr, m_chain.back().opened, m_chain.back().path, m_chain.back().error};
 
     for (size_t i = shared; i < names.size(); ++i) {
         const Directory& parent = m_chain.empty() ? m_base : m_chain.back().directory;
         Step step;
-        step.key = platform::FoldCase(names[i]);
-        step.path = (m_chain.empty() ? m_basePath : m_chain.back().path);
-        if (step.path.back() != '\\')
-            step.path += '\\';
-        step.path += names[i];
+        step.name = names[i];
+        step.path = parent.ChildPath(names[i]);
         step.opened = parent.OpenSubdirectory(names[i], step.directory);
+        if (step.opened != Directory::Opened::Yes)
+            step.error = win::GetLastError();
         m_chain.push_back(std::move(step));
         if (m_chain.back().opened != Directory::Opened::Yes)
-            return {nullptr, m_chain.back().opened, m_chain.back().path};
+            return {nullptr, m_chain.back().opened, m_chain.back().path, m_chain.back().error};
     }
-    return {m_chain.empty() ? &m_base : &m_chain.back().directory, Directory::Opened::Yes, {}};
+    return {m_chain.empty() ? &m_base : &m_chain.back().directory, Directory::Opened::Yes, {}, 0};
 }
 
 void RemovalCursor::Release() {
     m_chain.clear();
     m_base = Directory();
-    m_baseKey.clear();
+    m_basePath = {};
     m_baseOpened = Directory::Opened::Failed;
 }

@@ -6,7 +6,7 @@ namespace {
 constexpr const char* kSection = "Locations";
 }
 
-bool DeleteSettingsKeys(const std::string& companyKey, const std::string& applicationKey) {
+long DeleteSettingsKeys(const std::string& companyKey, const std::string& applicationKey) {
     // The keys go in one rewrite of the hive: no other program sees the
     // application's key without its section, or the company key emptied.
     // Whether the write landed is read back below.
@@ -28,12 +28,17 @@ bool DeleteSettingsKeys(const std::string& companyKey, const std::string& applic
         company.Close();
         software.Close();
     }
-    deletions.Commit();
+    const long written = deletions.Commit();
+    if (written != win::ERROR_SUCCESS)
+        return written;
 
     win::HKEY section;
     const std::string sectionPath =
         "Software\\" + companyKey + "\\" + applicationKey + "\\" + kSection;
     const win::LONG result = win::RegOpenKey(win::HKEY_CURRENT_USER, sectionPath, section);
     section.Close();
-    return result == win::ERROR_FILE_NOT_FOUND;
+    if (result == win::ERROR_FILE_NOT_FOUND)
+        return win::ERROR_SUCCESS;
+    // Still there though the rewrite went through: a key that could not be deleted.
+    return result == win::ERROR_SUCCESS ? long{win::ERROR_ACCESS_DENIED} : result;
 }

@@ -6,7 +6,8 @@
 // "Locations" of the application's key, then the application's key, then
 // the company key, but that only when no other product keeps a key beneath
 // it. Keys that are missing or cannot be opened are passed over in silence.
-// Returns whether the settings are gone afterwards (their section key can
-// be found no more), which decides whether the record of the installed
-// files may go with them.
-bool DeleteSettingsKeys(const std::string& companyKey, const std::string& applicationKey);
+// Returns ERROR_SUCCESS when the settings are gone afterwards (their
+// section key can be found no more), which decides whether the record of
+// the installed files may go with them; otherwise why they stay: the
+// rewrite's error, or the registry's when it cannot be read.
+long DeleteSettingsKeys(const std::string& companyKey, const std::string& applicationKey);

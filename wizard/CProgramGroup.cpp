@@ -1,5 +1,6 @@
 #include "wizard/CProgramGroup.h"
 
+#include "platform/files/FileSystem.h"
 #include "platform/ui/CPropertySheet.h"
 #include "platform/ui/Shell.h"
 #include "wizard/WizardSheet.h"

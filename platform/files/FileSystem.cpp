@@ -483,4 +483,9 @@ std::string GetSystemDirectory() {
     return "C:\\Windows\\System";
 }
 
+std::string GetProgramsFolderPath() {
+    platform::MachineDirectory();
+    return "C:\\Windows\\Start Menu\\Programs";
+}
+
 } // namespace win

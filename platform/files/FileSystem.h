@@ -99,6 +99,9 @@ std::string GetModuleFileName();
 std::string GetCurrentDirectory();
 BOOL SetCurrentDirectory(std::string_view path);
 std::string GetSystemDirectory();
+// "C:\Windows\Start Menu\Programs", the folder of the Start Menu's programs
+// on the emulated drive C:; it exists once the machine directory does.
+std::string GetProgramsFolderPath();
 
 } // namespace win
 

@@ -1,7 +1,6 @@
 #include "platform/ui/Shell.h"
 
 #include "platform/base/LastError.h"
-#include "platform/base/MachineDirectory.h"
 #include "platform/files/FileSystem.h"
 #include "platform/files/WindowsPath.h"
 #include "platform/ui/DialogControls.h"
@@ -35,11 +34,6 @@ BOOL OpenFolderView(std::string_view folder, QWidget* owner) {
         return Fail(ERROR_FILE_NOT_FOUND);
     SetLastError(ERROR_SUCCESS);
     return TRUE;
-}
-
-std::string GetProgramsFolderPath() {
-    platform::MachineDirectory();
-    return "C:\\Windows\\Start Menu\\Programs";
 }
 
 } // namespace win

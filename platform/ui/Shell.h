@@ -17,10 +17,6 @@ namespace win {
 // does not resolve to a folder.
 BOOL OpenFolderView(std::string_view folder, QWidget* owner = nullptr);
 
-// "C:\Windows\Start Menu\Programs", the folder of the Start Menu's programs
-// on the emulated drive C:; it exists once the machine directory does.
-std::string GetProgramsFolderPath();
-
 // The shell's folder browser ("Browse for Folder"): the folders beneath
 // `rootFolder` (a Windows path), the root itself at the top, with `title`
 // above the tree. Returns the chosen folder's Windows path, or an empty text

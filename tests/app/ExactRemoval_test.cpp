@@ -6,9 +6,9 @@
 // be free to go once a command is done.
 #include "engine/InstallationLock.h"
 #include "platform/files/FileCopy.h"
+#include "platform/files/WinPath.h"
 #include "platform/files/WindowsPath.h"
 #include "tests/app/RecordedCommandsFixture.h"
-#include "uninstall/RecordedRemoval.h"
 
 #include <gmock/gmock.h>
 
@@ -152,8 +152,10 @@ TEST_F(ExactRemovalTest, AShortcutStageKilledAtAnyPointLeavesNothingUnrecorded) 
                         continue;
                     EXPECT_NE(name[0], '.') << "a temporary name was left: " << name;
                     const bool recorded = std::any_of(
-                        record->shortcuts.begin(), record->shortcuts.end(),
-                        [&](const auto& s) { return IsSamePath(s.path, folder + "\\" + name); });
+                        record->shortcuts.begin(), record->shortcuts.end(), [&](const auto& s) {
+                            return platform::WinPath(s.path) ==
+                                   platform::WinPath(folder + "\\" + name);
+                        });
                     EXPECT_TRUE(recorded) << name << " is on the disk but not in the record";
                 }
             }
@@ -214,10 +216,14 @@ TEST_F(ExactRemovalTest, ARecordThatCannotBeWrittenStopsTheInstallation) {
         const std::string path =
             *platform::ToWindowsPath(e.path()); // on F:, as the record names it
         const bool recorded =
-            e.is_directory() ? std::any_of(record->directories.begin(), record->directories.end(),
-                                           [&](const auto& d) { return IsSamePath(d, path); })
-                             : std::any_of(record->files.begin(), record->files.end(),
-                                           [&](const auto& f) { return IsSamePath(f.path, path); });
+            e.is_directory()
+                ? std::any_of(record->directories.begin(), record->directories.end(),
+                              [&](const auto& d) {
+                                  return platform::WinPath(d) == platform::WinPath(path);
+                              })
+                : std::any_of(record->files.begin(), record->files.end(), [&](const auto& f) {
+                      return platform::WinPath(f.path) == platform::WinPath(path);
+                  });
         EXPECT_TRUE(recorded) << path << " is on the disk but not in the record";
     }
     EXPECT_GT(onDisk, 3) << "the copy got some way before the record filled up";
@@ -284,16 +290,20 @@ TEST_F(ExactRemovalTest, APipeOnTheCdFailsAtOnceAndBinAsAFileIsAnEmptyTree) {
 }
 
 // Two recorded installations, the settings naming the second: a file that
-// cannot be deleted in the first fails stage 1 with the first's folder,
-// named once.
+// cannot be deleted in the first stops the removal, and each folder that
+// still holds something of an installation's is named once, the system's
+// text right before the folder it belongs to.
 TEST_F(ExactRemovalTest, AFailureInTheFirstOfTwoInstallationsNamesThatFolderOnce) {
     ASSERT_THAT(Install("C:\\First"), ElementsAre(kInstalled));
     ASSERT_THAT(Install("C:\\Second"), ElementsAre(kInstalled));
     ASSERT_TRUE(win::SetFileAttributes("C:\\First\\bin\\Terrain\\terrain.exe",
                                        win::FILE_ATTRIBUTE_READONLY));
-    EXPECT_THAT(Uninstall(), ElementsAre("Access is denied.",
-                                         "Failed to delete installation directory!\n\nC:\\First\n\n"
-                                         "You will have to delete it manually."));
+    EXPECT_THAT(Uninstall(),
+                ElementsAre("Failed to delete installation directory!\n\nC:\\Second\n\n"
+                            "You will have to delete it manually.",
+                            "Access is denied.",
+                            "Failed to delete installation directory!\n\nC:\\First\n\n"
+                            "You will have to delete it manually."));
 }
 
 // An installation lock that cannot be made (a folder of its name) is not
@@ -335,7 +345,17 @@ TEST_F(ExactRemovalTest, ARecordSetAsideAsDamagedIsNamedByUninstall) {
         "not delete anything it names. It was kept here:\n\n" +
         *platform::ToWindowsPath(InstallRecord::Location().string() + ".damaged") +
         "\n\nYou will have to delete what it names manually.";
-    EXPECT_THAT(Uninstall(), ElementsAre(told, kUninstalled));
+    // The second Install found the folders there, so they are not its own:
+    // they stay, and are named.
+    EXPECT_THAT(Uninstall(),
+                ElementsAre(told,
+                            "These folders were there before Velmora was installed in them, so "
+                            "they were kept:\n\nC:\\Velmora\n\n"
+                            "Everything else Velmora installed was removed.",
+                            "This Start Menu folder was there before Velmora put its shortcuts in "
+                            "it, so it was kept:\n\nC:\\Windows\\Start Menu\\Programs\\Velmora\n\n"
+                            "The shortcuts Velmora created were removed.",
+                            kUninstalled));
 }
 
 // A removable disk mapped as a drive can be unmounted as soon as Install,

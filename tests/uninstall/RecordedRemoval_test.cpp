@@ -108,8 +108,9 @@ TEST_F(RecordedRemovalTest, AReadOnlyInstalledFileFailsWithTheSystemError) {
     ASSERT_TRUE(win::SetFileAttributes("C:\\V\\a.txt", win::FILE_ATTRIBUTE_READONLY));
     auto outcome = Remove("C:\\V", files, {"C:\\V"});
     EXPECT_EQ(outcome.result, Result::Failed);
-    EXPECT_TRUE(outcome.systemTextShown);
-    EXPECT_EQ(win::GetLastError(), win::ERROR_ACCESS_DENIED);
+    ASSERT_EQ(outcome.roots.size(), 1u);
+    EXPECT_EQ(outcome.roots[0].state, RemovalOutcome::Root::State::Failed);
+    EXPECT_EQ(outcome.roots[0].error, DWORD{win::ERROR_ACCESS_DENIED});
     EXPECT_TRUE(fs::exists(C() / "V" / "a.txt"));
 }
 
@@ -154,8 +155,7 @@ TEST_P(RemovalThreadsTest, TwoThreadsEndAsOneThreadWould) {
     struct Ended {
         Result result;
         std::vector<std::string> kept;
-        std::string failedRoot;
-        DWORD error;
+        std::string failures; // each failed root, with its error
     };
     std::vector<Ended> ended;
     for (int threads : {0, 2}) {
@@ -178,10 +178,16 @@ TEST_P(RemovalThreadsTest, TwoThreadsEndAsOneThreadWould) {
         platform::OverrideWorkerThreads(threads);
         InstallRecord remaining;
         steps = 0;
-        auto outcome = RemoveRecordedTree(
-            RecordedTreeBeneath({"C:\\A", "C:\\B"}, files, {}), [&] { ++steps; }, remaining);
-        ended.push_back({outcome.result, outcome.keptFiles, outcome.failedRoot,
-                         outcome.result == Result::Failed ? win::GetLastError() : 0});
+        const RecordedTree tree = RecordedTree::Beneath(
+            {{platform::WinPath("C:\\A"), false}, {platform::WinPath("C:\\B"), false}}, files, {});
+        auto outcome = RecordedRemoval(
+                           tree, [&] { ++steps; }, remaining)
+                           .Run();
+        std::string failures;
+        for (const auto& root : outcome.roots)
+            if (root.state == RemovalOutcome::Root::State::Failed)
+                failures += root.path.Text() + " " + std::to_string(root.error) + ";";
+        ended.push_back({outcome.result, outcome.keptFiles, failures});
 
         std::set<std::string> recorded;
         for (const auto& f : remaining.files)
@@ -213,10 +219,11 @@ TEST_P(RemovalThreadsTest, TwoThreadsEndAsOneThreadWould) {
     ASSERT_EQ(ended.size(), 2u);
     EXPECT_EQ(ended[1].result, ended[0].result);
     EXPECT_EQ(ended[1].kept, ended[0].kept);
-    EXPECT_EQ(ended[1].failedRoot, ended[0].failedRoot);
-    EXPECT_EQ(ended[1].error, ended[0].error);
+    EXPECT_EQ(ended[1].failures, ended[0].failures);
     if (scenario == "failed") {
-        EXPECT_EQ(ended[0].failedRoot, "C:\\A");
+        // The failing file's root with its error; the other still holds
+        // what the failure left untried, and is named too.
+        EXPECT_EQ(ended[0].failures, "C:\\A 5;C:\\B 0;");
     }
     if (scenario == "changed") {
         EXPECT_THAT(ended[0].kept, ::testing::ElementsAre("C:\\A\\d3\\f7", "C:\\B\\d11\\f0"));

@@ -372,21 +372,29 @@ TEST_F(UninstallTest, TheUsersOwnFilesStayAndTheUserIsTold) {
     fs::last_write_time(C("Work/src/Demo/demo.h"),
                         fs::last_write_time(C("Work/src/Demo/demo.h")) + std::chrono::seconds(2));
 
-    SeenWindow files, done;
+    SeenWindow files, shortcuts, done;
     ModalDriver driver;
     driver.Expect("Uninstall?").Press("Yes");
     driver.Expect("Message").Read(&files).Press("OK");
+    driver.Expect("Message").Read(&shortcuts).Press("OK");
     driver.Expect("Message").Read(&done).Press("OK");
     OnUninstallCommand(nullptr);
 
     EXPECT_TRUE(driver.Done()) << driver.Pending();
+    // The two folders that were there before are the user's: named, and kept.
     EXPECT_EQ(files.text, "Velmora did not delete these files, because it did not install them or "
                           "they were changed after the installation:\n\n"
                           "C:\\Work\\src\\Demo\\demo.cpp\nC:\\Work\\src\\Demo\\demo.h\n\n"
                           "These folders were kept because they still hold them:\n\n"
                           "C:\\Work\\src\nC:\\Work\\src\\Demo\n\n"
+                          "These folders were there before Velmora was installed in them, so they "
+                          "were kept:\n\nC:\\Work\n\n"
                           "Everything else Velmora installed was removed.");
     EXPECT_EQ(files.icon, QMessageBox::Information);
+    EXPECT_EQ(shortcuts.text,
+              "This Start Menu folder was there before Velmora put its shortcuts in it, so it was "
+              "kept:\n\nC:\\Windows\\Start Menu\\Programs\\Tools\n\n"
+              "The shortcuts Velmora created were removed.");
     EXPECT_EQ(done.text, "Velmora is now Uninstalled!");
 
     EXPECT_EQ(ReadFile(C("Work/thesis.doc")), std::string(100, 'x'));
