@@ -320,6 +320,8 @@ std::optional<std::size_t> Place(Index& index, const std::vector<Entry>& list,
 // of a path indexed already stays out of the index.
 template <typename Entry, typename Index>
 void CatchUp(Index& index, const std::vector<Entry>& list) {
+    if (index.seen == list.size()) [[likely]]
+        return;
     if (index.seen > list.size())
         index = {};
     for (; index.seen < list.size(); ++index.seen)
@@ -485,10 +487,14 @@ std::optional<InstallRecord> InstallRecord::Parse(const std::string& text) {
     // crash while it was appended, and what it named was never finished.
     const size_t end = text.rfind('\n') + 1;
     size_t start = headerEnd + 1;
+    const LineKind* kind = nullptr;
     while (start < end) {
         const size_t stop = text.find('\n', start);
         SplitTabs(std::string_view(text.data() + start, stop - start), fields);
-        const LineKind* kind = KindTagged(fields[0]);
+        // Lines of a kind come in long runs (a copy writes a file line for
+        // every file): the kind of the line before is tried first.
+        if (!kind || kind->tag != fields[0])
+            kind = KindTagged(fields[0]);
         if (!kind || !ReadFields(*kind, fields, line))
             return std::nullopt;
         kind->merge(record, std::move(line));
