@@ -1,5 +1,6 @@
 #include "engine/InstallJournal.h"
 #include "engine/InstallRecord.h"
+#include "engine/RecordFile.h"
 #include "tests/support/TempMachine.h"
 
 #include <gtest/gtest.h>
@@ -22,12 +23,12 @@ InstallRecord Sample() {
 }
 
 std::string ReadRecordFile() {
-    std::ifstream in(InstallRecord::Location(), std::ios::binary);
+    std::ifstream in(RecordFile().Location(), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 void WriteRecordFile(const std::string& text) {
-    std::ofstream(InstallRecord::Location(), std::ios::binary) << text;
+    std::ofstream(RecordFile().Location(), std::ios::binary) << text;
 }
 
 // Runs merge: a directory made by any run stays made, a file written again
@@ -249,14 +250,14 @@ TEST(InstallRecordTest, PathsWithControlCharactersAreNeverWritten) {
     TempMachine machine;
     InstallRecord r = Sample();
     r.directories.push_back("C:\\bad\nname");
-    EXPECT_FALSE(r.Save());
-    EXPECT_FALSE(InstallRecord::Load());
+    EXPECT_FALSE(RecordFile().Save(r));
+    EXPECT_FALSE(RecordFile().Read());
 
     InstallJournal journal;
     ASSERT_TRUE(journal.Open());
     journal.Write(RecordLine::Directory("C:\\bad\nname"));
     EXPECT_FALSE(journal.Sync());
-    auto loaded = InstallRecord::Load();
+    auto loaded = RecordFile().Read();
     ASSERT_TRUE(loaded) << "the journal was not split by the line break";
     EXPECT_TRUE(loaded->directories.empty());
 }
@@ -275,7 +276,7 @@ TEST(InstallJournalTest, OpenMergesTheEarlierRecordAndAppendsAsItGoes) {
     journal.Write(RecordLine::Directory("C:\\Velmora\\src"));
     journal.Write(RecordLine::File("C:\\Velmora\\src\\a.cpp", {7, 8}));
     // On disk before any sync, as a killed program would leave it.
-    auto onDisk = InstallRecord::Load();
+    auto onDisk = RecordFile().Read();
     ASSERT_TRUE(onDisk);
     EXPECT_EQ(onDisk->installDirs, std::vector<std::string>{"C:\\Velmora"});
     EXPECT_EQ(onDisk->directories.size(), 4u);
@@ -291,7 +292,7 @@ TEST(InstallJournalTest, ADamagedRecordIsSetAsideNotOverwritten) {
     WriteRecordFile(damaged);
     InstallJournal journal;
     ASSERT_TRUE(journal.Open());
-    std::ifstream aside(InstallRecord::Location().string() + ".damaged", std::ios::binary);
+    std::ifstream aside(RecordFile().Location().string() + ".damaged", std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(aside), {}), damaged);
     EXPECT_TRUE(journal.Record().Empty());
 }
@@ -323,7 +324,7 @@ TEST(InstallJournalTest, AReplacementKilledBeforeItTookItsNameKeepsBothStamps) {
             ASSERT_TRUE(journal.Write(written(second)));
             // Killed here: the lines are on disk, the new copy never took its name.
         }
-        auto killed = InstallRecord::Load();
+        auto killed = RecordFile().Read();
         ASSERT_TRUE(killed);
         const InstallRecord::File both(path, 300, 2, first);
         EXPECT_EQ(link ? killed->shortcuts : killed->files, std::vector<InstallRecord::File>{both});
@@ -334,7 +335,7 @@ TEST(InstallJournalTest, AReplacementKilledBeforeItTookItsNameKeepsBothStamps) {
         ASSERT_TRUE(journal.Write(written(third)));
         ASSERT_TRUE(journal.Write(RecordLine::Named(path)));
         EXPECT_NE(ReadRecordFile().find("named\t" + path + "\n"), std::string::npos);
-        auto named = InstallRecord::Load();
+        auto named = RecordFile().Read();
         ASSERT_TRUE(named);
         const InstallRecord::File only(path, 301, 3);
         EXPECT_EQ(link ? named->shortcuts : named->files, std::vector<InstallRecord::File>{only});

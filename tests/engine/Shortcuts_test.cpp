@@ -1,3 +1,4 @@
+#include "engine/RecordFile.h"
 #include "engine/Shortcuts.h"
 #include "platform/base/LastError.h"
 #include "platform/files/FileSystem.h"
@@ -112,7 +113,7 @@ TEST_F(ShortcutsTest, ALinkWrittenOverAnEarlierOneIsNamedOnceItTookItsPlace) {
     WriteFile(d / "bin" / "Tunnel" / "Tunnel.exe", 10);
     const fs::path host = machine.DriveC() / "Links" / "Tunnel.lnk";
     WriteFile(host, 5);
-    std::ofstream(InstallRecord::Location(), std::ios::binary)
+    std::ofstream(RecordFile().Location(), std::ios::binary)
         << InstallRecord::kHeader << "\nfolder\t1\tC:\\Links\nlink\t5\t6\tC:\\Links\\Tunnel.lnk\n";
     InstallJournal journal;
     ASSERT_TRUE(journal.Open());
@@ -120,7 +121,7 @@ TEST_F(ShortcutsTest, ALinkWrittenOverAnEarlierOneIsNamedOnceItTookItsPlace) {
     ASSERT_TRUE(OpenShortcutFolder("C:\\Links", journal, links));
     ASSERT_TRUE(CreateShortcuts("C:\\Velmora\\bin", links, step, journal));
 
-    auto onDisk = InstallRecord::Load();
+    auto onDisk = RecordFile().Read();
     ASSERT_TRUE(onDisk);
     ASSERT_EQ(onDisk->shortcuts.size(), 1u);
     struct stat st {};
