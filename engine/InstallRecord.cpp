@@ -1,6 +1,7 @@
 #include "engine/InstallRecord.h"
 
 #include "engine/RecordFile.h"
+#include "platform/files/WinPath.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "platform/files/FileStamp.h"
-#include "platform/files/WinPath.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -143,7 +142,7 @@ private:
 };
 
 // One line of the record: what the journal appends as an entry is made, and
-// what Parse reads back. The fields a kind does not have stay as made.
+// what Parse reads back. A field its kind does not have is not written.
 struct RecordLine {
     InstallRecord::Kind kind = InstallRecord::Kind::Install;
     std::string path;
