@@ -27,6 +27,15 @@ std::string ReadRecordFile() {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// A record file of these lines, its header first (written out: the format
+// is what earlier versions wrote).
+std::string RecordText(std::initializer_list<std::string> lines) {
+    std::string text = "VELMORA-INSTALL-RECORD 2\n";
+    for (const std::string& line : lines)
+        text += line + "\n";
+    return text;
+}
+
 void WriteRecordFile(const std::string& text) {
     std::ofstream(RecordFile().Location(), std::ios::binary) << text;
 }
@@ -128,41 +137,30 @@ TEST(InstallRecordTest, TheEarlierSnapshotFormatStillReads) {
 // back compacted, a file whose replacement has not been named yet as its
 // two stamps.
 TEST(InstallRecordTest, AJournalOfEveryKindReadsAndWritesBackCompacted) {
-    const std::string journal = "VELMORA-INSTALL-RECORD 2\n"
-                                "install\tC:\\Velmora\n"
-                                "folder\t1\t" +
-                                kFolder +
-                                "\n"
-                                "dir\tC:\\Velmora\n"
-                                "dir\tC:\\Velmora\\bin\n"
-                                "dir\tC:\\Velmora\\src\n"
-                                "unmade\tC:\\Velmora\\src\n"
-                                "file\t10\t20\tC:\\Velmora\\bin\\a.exe\n"
-                                "link\t30\t40\t" +
-                                kFolder +
-                                "\\a.lnk\n"
-                                "install\tc:\\velmora\\\n"
-                                "folder\t0\t" +
-                                kFolder +
-                                "\n"
-                                "link\t31\t41\t" +
-                                kFolder +
-                                "\\a.lnk\n"
-                                "named\t" +
-                                kFolder +
-                                "\\A.LNK\n"
-                                "file\t11\t21\tC:\\Velmora\\bin\\a.exe\n";
-    const std::string compacted = "VELMORA-INSTALL-RECORD 2\n"
-                                  "install\tC:\\Velmora\n"
-                                  "folder\t1\t" +
-                                  kFolder +
-                                  "\n"
-                                  "dir\tC:\\Velmora\n"
-                                  "dir\tC:\\Velmora\\bin\n"
-                                  "file\t10\t20\tC:\\Velmora\\bin\\a.exe\n"
-                                  "file\t11\t21\tC:\\Velmora\\bin\\a.exe\n"
-                                  "link\t31\t41\t" +
-                                  kFolder + "\\a.lnk\n";
+    const std::string journal = RecordText({
+        "install\tC:\\Velmora",
+        "folder\t1\t" + kFolder,
+        "dir\tC:\\Velmora",
+        "dir\tC:\\Velmora\\bin",
+        "dir\tC:\\Velmora\\src",
+        "unmade\tC:\\Velmora\\src",
+        "file\t10\t20\tC:\\Velmora\\bin\\a.exe",
+        "link\t30\t40\t" + kFolder + "\\a.lnk",
+        "install\tc:\\velmora\\",
+        "folder\t0\t" + kFolder,
+        "link\t31\t41\t" + kFolder + "\\a.lnk",
+        "named\t" + kFolder + "\\A.LNK",
+        "file\t11\t21\tC:\\Velmora\\bin\\a.exe",
+    });
+    const std::string compacted = RecordText({
+        "install\tC:\\Velmora",
+        "folder\t1\t" + kFolder,
+        "dir\tC:\\Velmora",
+        "dir\tC:\\Velmora\\bin",
+        "file\t10\t20\tC:\\Velmora\\bin\\a.exe",
+        "file\t11\t21\tC:\\Velmora\\bin\\a.exe",
+        "link\t31\t41\t" + kFolder + "\\a.lnk",
+    });
     auto r = InstallRecord::Parse(journal);
     ASSERT_TRUE(r);
     EXPECT_EQ(r->files, (std::vector<InstallRecord::File>{
