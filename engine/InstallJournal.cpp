@@ -1,5 +1,6 @@
 #include "engine/InstallJournal.h"
 
+#include "engine/RecordFile.h"
 #include "platform/base/AtomicFile.h"
 #include "platform/base/LastError.h"
 
@@ -7,25 +8,12 @@
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
-#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
-
-namespace fs = std::filesystem;
 
 namespace {
 
 constexpr auto kSyncInterval = std::chrono::milliseconds(100);
-
-// Windows refuses control characters in names, so a path holding one was
-// never written; it must not reach the journal either, where a line break
-// would split an entry in two.
-bool Writable(const std::string& path) {
-    for (char c : path)
-        if (static_cast<unsigned char>(c) < 0x20)
-            return false;
-    return true;
-}
 
 } // namespace
 
@@ -41,23 +29,17 @@ InstallJournal::~InstallJournal() {
 }
 
 bool InstallJournal::Open() {
-    const fs::path location = InstallRecord::Location();
-    // A program killed while it rewrote the record left its temporary file.
-    platform::RemoveLeftoverTemporaries(location);
-    std::error_code ec;
-    if (fs::exists(location, ec)) {
-        if (auto earlier = InstallRecord::Load()) {
-            // What this run writes then merges into it, newest stamp last.
-            m_record = std::move(*earlier);
-        } else {
-            // Damaged within: nothing in it can be trusted, but it is kept
-            // for a person to read rather than lost; Uninstall tells where.
-            InstallRecord::SetAside();
-        }
-    }
-    if (!m_record.Save())
+    const RecordFile file;
+    file.RemoveLeftovers();
+    // Damaged within, a record is set aside, never trusted nor overwritten;
+    // Uninstall tells where it went. What this run writes merges into a
+    // sound one, newest stamp last.
+    RecordFile::Loaded earlier = file.LoadOrSetAside();
+    if (earlier.state == RecordFile::Loaded::State::Record)
+        m_record = std::move(earlier.record);
+    if (!file.Save(m_record))
         return false;
-    m_fd = ::open(location.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    m_fd = ::open(file.Location().c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
     struct stat st {};
     if (m_fd < 0 || ::fstat(m_fd, &st) != 0)
         return false;
@@ -99,14 +81,15 @@ bool InstallJournal::Failed() {
     return true;
 }
 
-bool InstallJournal::Append(const std::string& line, const std::string& path) {
-    if (m_error == 0 && !Writable(path))
+bool InstallJournal::Append(const RecordLine& line, const std::string& text) {
+    // A line break in a path would split its line in two.
+    if (m_error == 0 && !line.Writable())
         m_error = EINVAL;
     if (m_error != 0)
         return win::FailWithErrno(m_error);
     if (m_fd < 0)
         return true;
-    if (!platform::WriteAll(m_fd, line)) {
+    if (!platform::WriteAll(m_fd, text)) {
         m_error = errno;
         // Part of the line may have reached the file: taken back, so the
         // record stays whole lines that a later installation can trust.
@@ -114,63 +97,23 @@ bool InstallJournal::Append(const std::string& line, const std::string& path) {
             ::fdatasync(m_fd);
         return win::FailWithErrno(m_error);
     }
-    m_size += static_cast<off_t>(line.size());
+    m_size += static_cast<off_t>(text.size());
     if (m_appended++ == m_synced)
         m_wake.notify_one();
     return true;
 }
 
-bool InstallJournal::BeginInstallation(const std::string& destination) {
+bool InstallJournal::Write(RecordLine line) {
+    // Made before the lock is taken: the copying threads, which write a line
+    // for every file, wait for each other only while one is appended.
+    const std::string text = line.Text();
     std::lock_guard lock(m_mutex);
-    if (m_record.NamesInstallDir(destination))
+    if (m_record.Redundant(line))
         return !Failed();
-    if (!Append(InstallRecord::InstallLine(destination), destination))
-        return false;
-    m_record.AddInstallDir(destination);
-    return true;
-}
-
-bool InstallJournal::DirectoryMade(const std::string& path) {
-    std::lock_guard lock(m_mutex);
-    if (!Append(InstallRecord::DirectoryLine(path), path))
-        return false;
-    m_record.AddDirectory(path);
-    return true;
-}
-
-bool InstallJournal::DirectoryNotMade(const std::string& path) {
-    std::lock_guard lock(m_mutex);
-    m_record.RemoveMade(path);
-    return Append(InstallRecord::UnmadeLine(path), path);
-}
-
-bool InstallJournal::FileWritten(const std::string& path, const win::FileStamp& stamp) {
-    // Made before the lock is taken: the copying threads wait for it only
-    // while the line is appended.
-    InstallRecord::File file{path, stamp.size, stamp.mtimeNs};
-    const std::string line = InstallRecord::FileLine(file);
-    std::lock_guard lock(m_mutex);
-    if (!Append(line, path))
-        return false;
-    m_record.AddFile(std::move(file));
-    return true;
-}
-
-bool InstallJournal::FolderUsed(const std::string& path, bool made) {
-    std::lock_guard lock(m_mutex);
-    if (!Append(InstallRecord::FolderLine(path, made), path))
-        return false;
-    m_record.AddFolder(path, made);
-    return true;
-}
-
-bool InstallJournal::ShortcutWritten(const std::string& path, const win::FileStamp& stamp) {
-    std::lock_guard lock(m_mutex);
-    const InstallRecord::File file{path, stamp.size, stamp.mtimeNs};
-    if (!Append(InstallRecord::ShortcutLine(file), path))
-        return false;
-    m_record.AddShortcut(file);
-    return true;
+    const bool written = Append(line, text);
+    if (written || InstallRecord::Amends(line.kind))
+        m_record.Apply(std::move(line));
+    return written;
 }
 
 bool InstallJournal::Sync() {

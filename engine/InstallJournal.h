@@ -43,13 +43,25 @@ public:
     // installation lock. False, with errno, when the record cannot be written.
     bool Open();
 
-    bool BeginInstallation(const std::string& destination);
-    bool DirectoryMade(const std::string& path);
-    // A directory or folder recorded as made whose making then failed.
-    bool DirectoryNotMade(const std::string& path);
-    bool FileWritten(const std::string& path, const win::FileStamp& stamp);
-    bool FolderUsed(const std::string& path, bool made);
-    bool ShortcutWritten(const std::string& path, const win::FileStamp& stamp);
+    // Appends the line, then applies it to the record. False, with the last
+    // error set, when it cannot be appended: then every later line is
+    // refused too. A line that takes back or confirms an entry (unmade,
+    // named) holds all the same and is applied; one that adds an entry is
+    // not, and its caller must make nothing more. A line of a kind written
+    // only when it changes something (an installation root named already,
+    // `named` with no replacement pending) is left out when it would not.
+    bool Write(RecordLine line);
+
+    // FIXME: The copy's calls, one line each; they go once the copy writes
+    // its lines with Write.
+    bool BeginInstallation(const std::string& destination) {
+        return Write(RecordLine::Install(destination));
+    }
+    bool DirectoryMade(const std::string& path) { return Write(RecordLine::Directory(path)); }
+    bool DirectoryNotMade(const std::string& path) { return Write(RecordLine::Unmade(path)); }
+    bool FileWritten(const std::string& path, const win::FileStamp& stamp) {
+        return Write(RecordLine::File(path, stamp));
+    }
 
     // Syncs now everything appended so far; false (errno set) when an
     // append or a sync failed, now or before.
@@ -61,7 +73,7 @@ public:
 
 private:
     // Both with m_mutex held.
-    bool Append(const std::string& line, const std::string& path);
+    bool Append(const RecordLine& line, const std::string& text);
     bool Failed();
     void SyncInBackground(std::stop_token stop);
 

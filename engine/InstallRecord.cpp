@@ -1,32 +1,169 @@
 #include "engine/InstallRecord.h"
 
-#include "platform/base/AtomicFile.h"
-#include "platform/base/MachineDirectory.h"
-#include "platform/base/WinTypes.h"
-#include "platform/files/WindowsPath.h"
+#include "engine/RecordFile.h"
+#include "platform/files/WinPath.h"
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <charconv>
-#include <fstream>
-#include <sstream>
 #include <utility>
 
 namespace fs = std::filesystem;
 
+using platform::WinPath;
+using Kind = InstallRecord::Kind;
+using Removal = InstallRecord::Removal;
+
 namespace {
 
-// The snapshot the program wrote before it kept a journal; still read, so
-// an installation made by that version can be uninstalled.
-// FIXME: Needed only on a machine whose last Install or Uninstall ran before
-// the journal, as each of ours leaves a journal or no record at all. It goes,
-// with ParseSnapshot and the snapshot lines of Apply, once no such machine
-// is to be served.
-constexpr const char* kSnapshotHeader = "VELMORA-INSTALL-RECORD 1";
-
 // Fields are separated by tabs: Windows refuses control characters in names,
-// so no path can hold one.
+// so no path can hold one. The path comes last.
+enum class Fields : std::uint8_t {
+    Path,         // tag, path
+    MadeAndPath,  // tag, 1 or 0, path
+    StampAndPath, // tag, size, modification time in nanoseconds, path
+};
+
+struct LineKind;
+
+// The operations that go over every entry of the list a kind's lines fill.
+struct ListOps {
+    void (*write)(const InstallRecord&, const LineKind&, std::string&) = nullptr;
+    bool (*writable)(const InstallRecord&) = nullptr;
+    bool (*empty)(const InstallRecord&) = nullptr;
+    bool (*equal)(const InstallRecord&, const InstallRecord&) = nullptr;
+};
+
+// One kind of line, declared once: everything the record does with a line
+// or an entry goes over this table.
+struct LineKind {
+    Kind kind;
+    std::string_view tag;
+    Fields fields;
+    Removal removal;
+    bool inSnapshot; // read in the format before the journal too
+    void (*merge)(InstallRecord&, RecordLine&&);
+    // Set for a kind whose line is appended only when it changes something.
+    bool (*redundant)(const InstallRecord&, const RecordLine&);
+    ListOps list; // none for a kind that only amends the entries of others
+};
+
+bool HasControlCharacter(std::string_view s) {
+    return std::any_of(s.begin(), s.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+}
+
+void WriteLine(std::string& out, const LineKind& kind, std::string_view path,
+               const win::FileStamp& stamp, bool made) {
+    out += kind.tag;
+    out += '\t';
+    switch (kind.fields) {
+    case Fields::Path:
+        break;
+    case Fields::MadeAndPath:
+        out += made ? "1\t" : "0\t";
+        break;
+    case Fields::StampAndPath:
+        out += std::to_string(stamp.size);
+        out += '\t';
+        out += std::to_string(stamp.mtimeNs);
+        out += '\t';
+        break;
+    }
+    out += path;
+    out += '\n';
+}
+
+// The entries of the lists, as their lines give them.
+const std::string& PathOf(const std::string& path) {
+    return path;
+}
+const std::string& PathOf(const InstallRecord::Folder& folder) {
+    return folder.path;
+}
+const std::string& PathOf(const InstallRecord::File& file) {
+    return file.path;
+}
+
+void WriteEntry(std::string& out, const LineKind& kind, const std::string& path) {
+    WriteLine(out, kind, path, {}, false);
+}
+void WriteEntry(std::string& out, const LineKind& kind, const InstallRecord::Folder& folder) {
+    WriteLine(out, kind, folder.path, {}, folder.made);
+}
+void WriteEntry(std::string& out, const LineKind& kind, const InstallRecord::File& file) {
+    // A replacement not yet named reads back as one: the stamp it
+    // replaced, then its own.
+    if (file.replaced)
+        WriteLine(out, kind, file.path, *file.replaced, false);
+    WriteLine(out, kind, file.path, file.Stamp(), false);
+}
+
+template <auto List> constexpr ListOps OpsOf() {
+    return {
+        [](const InstallRecord& r, const LineKind& kind, std::string& out) {
+            for (const auto& entry : r.*List)
+                WriteEntry(out, kind, entry);
+        },
+        [](const InstallRecord& r) {
+            return std::none_of((r.*List).begin(), (r.*List).end(), [](const auto& entry) {
+                return HasControlCharacter(PathOf(entry));
+            });
+        },
+        [](const InstallRecord& r) { return (r.*List).empty(); },
+        [](const InstallRecord& a, const InstallRecord& b) { return a.*List == b.*List; },
+    };
+}
+
+InstallRecord::File StampedEntry(RecordLine&& line) {
+    return {std::move(line.path), line.stamp.size, line.stamp.mtimeNs, std::nullopt};
+}
+
+// In the order Serialize writes the lists, indexed by Kind.
+constexpr std::array<LineKind, 7> kLineKinds{{
+    {Kind::Install, "install", Fields::Path, Removal::Root, true,
+     [](InstallRecord& r, RecordLine&& l) { r.AddInstallDir(l.path); },
+     [](const InstallRecord& r, const RecordLine& l) { return r.NamesInstallDir(l.path); },
+     OpsOf<&InstallRecord::installDirs>()},
+    {Kind::Folder, "folder", Fields::MadeAndPath, Removal::Folder, false,
+     [](InstallRecord& r, RecordLine&& l) { r.AddFolder(l.path, l.made); }, nullptr,
+     OpsOf<&InstallRecord::shortcutFolders>()},
+    {Kind::Directory, "dir", Fields::Path, Removal::IfEmpty, true,
+     [](InstallRecord& r, RecordLine&& l) { r.AddDirectory(l.path); }, nullptr,
+     OpsOf<&InstallRecord::directories>()},
+    {Kind::Unmade, "unmade", Fields::Path, Removal::Nothing, false,
+     [](InstallRecord& r, RecordLine&& l) { r.RemoveMade(l.path); }, nullptr, ListOps()},
+    {Kind::File, "file", Fields::StampAndPath, Removal::IfUnchanged, true,
+     [](InstallRecord& r, RecordLine&& l) { r.AddFile(StampedEntry(std::move(l))); }, nullptr,
+     OpsOf<&InstallRecord::files>()},
+    {Kind::Link, "link", Fields::StampAndPath, Removal::IfUnchanged, true,
+     [](InstallRecord& r, RecordLine&& l) { r.AddShortcut(StampedEntry(std::move(l))); }, nullptr,
+     OpsOf<&InstallRecord::shortcuts>()},
+    {Kind::Named, "named", Fields::Path, Removal::Nothing, false,
+     [](InstallRecord& r, RecordLine&& l) { r.TookItsName(l.path); },
+     [](const InstallRecord& r, const RecordLine& l) { return !r.ReplacementPending(l.path); },
+     ListOps()},
+}};
+
+constexpr bool IndexedByKind() {
+    for (std::size_t i = 0; i < kLineKinds.size(); ++i)
+        if (static_cast<std::size_t>(kLineKinds[i].kind) != i)
+            return false;
+    return true;
+}
+static_assert(IndexedByKind());
+
+const LineKind& KindOf(Kind kind) {
+    return kLineKinds[static_cast<std::size_t>(kind)];
+}
+
+const LineKind* KindTagged(std::string_view tag) {
+    for (const LineKind& kind : kLineKinds)
+        if (kind.tag == tag)
+            return &kind;
+    return nullptr;
+}
+
 // Into `fields`, which a caller reading many lines keeps from line to line.
 const std::vector<std::string_view>& SplitTabs(std::string_view line,
                                                std::vector<std::string_view>& fields) {
@@ -46,112 +183,73 @@ template <typename T> bool ParseNumber(std::string_view text, T& out) {
     return ec == std::errc() && end == text.data() + text.size();
 }
 
-bool HasControlCharacter(const std::string& s) {
-    return std::any_of(s.begin(), s.end(),
-                       [](char c) { return static_cast<unsigned char>(c) < 0x20; });
-}
-
-// Two spellings of one path are one entry: "C:\Velmora\", "c:\velmora."
-// and "C:\Velmora" name the same folder.
-std::string Key(const std::string& path) {
-    return platform::FoldCase(platform::NormaliseWindowsPath(path).value_or(path));
-}
-
-bool SamePath(const std::string& a, const std::string& b) {
-    return Key(a) == Key(b);
-}
-
-// The hash of Key(path), made without the key for a path in normal form
-// and plain ASCII, as nearly every recorded path is: its key is then the
-// path with its capitals made small.
-std::uint64_t KeyHash(const std::string& path) {
-    std::array<char, kMaxPath> folded;
-    if (path.size() <= folded.size() && platform::IsAscii(path) &&
-        platform::IsNormalisedWindowsPath(path)) {
-        std::transform(path.begin(), path.end(), folded.begin(), platform::AsciiLower);
-        return std::hash<std::string_view>{}(std::string_view(folded.data(), path.size()));
+// The line of `kind` that `f` (its tag first) holds; false for fields that
+// are not that kind's.
+bool ReadFields(const LineKind& kind, const std::vector<std::string_view>& f, RecordLine& line) {
+    line.kind = kind.kind;
+    line.stamp = {};
+    line.made = false;
+    switch (kind.fields) {
+    case Fields::Path:
+        if (f.size() != 2)
+            return false;
+        break;
+    case Fields::MadeAndPath:
+        if (f.size() != 3 || (f[1] != "0" && f[1] != "1"))
+            return false;
+        line.made = f[1] == "1";
+        break;
+    case Fields::StampAndPath:
+        if (f.size() != 4 || !ParseNumber(f[1], line.stamp.size) ||
+            !ParseNumber(f[2], line.stamp.mtimeNs))
+            return false;
+        break;
     }
-    return std::hash<std::string_view>{}(Key(path));
-}
-
-// Where an entry of the same path as `path` stands, found through `index`
-// (whose positions `pathAt` turns into paths).
-template <typename PathAt>
-std::optional<size_t> Find(const std::unordered_multimap<std::uint64_t, size_t>& index,
-                           std::uint64_t hash, const std::string& path, PathAt pathAt) {
-    auto [first, last] = index.equal_range(hash);
-    if (first == last)
-        return std::nullopt;
-    const std::string key = Key(path);
-    for (auto it = first; it != last; ++it)
-        if (Key(pathAt(it->second)) == key)
-            return it->second;
-    return std::nullopt;
-}
-
-// Indexes the entry at `position` unless one of the same path is indexed
-// already: where that one stands, or nothing.
-template <typename PathAt>
-std::optional<size_t> IndexEntry(std::unordered_multimap<std::uint64_t, size_t>& index,
-                                 const std::string& path, size_t position, PathAt pathAt) {
-    const std::uint64_t hash = KeyHash(path);
-    if (auto found = Find(index, hash, path, pathAt))
-        return found;
-    index.emplace(hash, position);
-    return std::nullopt;
-}
-
-// Applies one line to the record; false for a line that is not one of ours.
-bool Apply(InstallRecord& record, const std::vector<std::string_view>& f, bool snapshot,
-           std::string& snapshotFolder, bool& snapshotMade) {
-    const std::string_view kind = f[0];
-    auto stamped = [&](InstallRecord::File& file) {
-        if (f.size() != 4 || f[3].empty() || !ParseNumber(f[1], file.size) ||
-            !ParseNumber(f[2], file.mtimeNs))
-            return false;
-        file.path = f[3];
-        return true;
-    };
-    if (kind == "install" && f.size() == 2 && !f[1].empty()) {
-        record.AddInstallDir(std::string(f[1]));
-    } else if (kind == "dir" && f.size() == 2 && !f[1].empty()) {
-        record.AddDirectory(std::string(f[1]));
-    } else if (!snapshot && kind == "unmade" && f.size() == 2 && !f[1].empty()) {
-        record.RemoveMade(std::string(f[1]));
-    } else if (kind == "file" || kind == "link") {
-        InstallRecord::File file;
-        if (!stamped(file))
-            return false;
-        kind == "file" ? record.AddFile(std::move(file)) : record.AddShortcut(std::move(file));
-    } else if (!snapshot && kind == "folder" && f.size() == 3 && (f[1] == "0" || f[1] == "1") &&
-               !f[2].empty()) {
-        record.AddFolder(std::string(f[2]), f[1] == "1");
-    } else if (snapshot && kind == "shortcuts" && f.size() == 2) {
-        snapshotFolder = f[1];
-    } else if (snapshot && kind == "created-shortcuts-folder" && f.size() == 2 &&
-               (f[1] == "0" || f[1] == "1")) {
-        snapshotMade = f[1] == "1";
-    } else {
+    if (f.back().empty())
         return false;
-    }
+    line.path.assign(f.back());
     return true;
 }
 
-std::optional<InstallRecord> ParseSnapshot(std::istringstream& in) {
+// The snapshot the program wrote before it kept a journal; still read, so
+// an installation made by that version can be uninstalled. Its lines are
+// those of the kinds marked inSnapshot, the Start Menu folder in two lines
+// of its own, and an end mark.
+// FIXME: Needed only on a machine whose last Install or Uninstall ran before
+// the journal, as each of ours leaves a journal or no record at all. It goes,
+// with ParseSnapshot and the inSnapshot marks, once no such machine is to be
+// served.
+constexpr std::string_view kSnapshotHeader = "VELMORA-INSTALL-RECORD 1";
+
+std::optional<InstallRecord> ParseSnapshot(std::string_view text) {
     InstallRecord record;
     std::string folder;
     bool made = false, ended = false;
-    std::string line;
-    std::vector<std::string_view> fields;
-    while (std::getline(in, line)) {
+    std::vector<std::string_view> f;
+    RecordLine line;
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t stop = std::min(text.find('\n', start), text.size());
+        const std::string_view whole = text.substr(start, stop - start);
+        start = stop + 1;
         if (ended)
             return std::nullopt; // nothing may follow the end mark
-        if (line == "end") {
+        if (whole == "end") {
             ended = true;
             continue;
         }
-        if (!Apply(record, SplitTabs(line, fields), true, folder, made))
-            return std::nullopt;
+        SplitTabs(whole, f);
+        if (f[0] == "shortcuts" && f.size() == 2) {
+            folder = f[1];
+        } else if (f[0] == "created-shortcuts-folder" && f.size() == 2 &&
+                   (f[1] == "0" || f[1] == "1")) {
+            made = f[1] == "1";
+        } else {
+            const LineKind* kind = KindTagged(f[0]);
+            if (!kind || !kind->inSnapshot || !ReadFields(*kind, f, line))
+                return std::nullopt;
+            kind->merge(record, std::move(line));
+        }
     }
     if (!ended)
         return std::nullopt;
@@ -162,20 +260,99 @@ std::optional<InstallRecord> ParseSnapshot(std::istringstream& in) {
 
 } // namespace
 
-void InstallRecord::Reindex() {
-    m_dirIndex.clear();
-    m_fileIndex.clear();
-    m_linkIndex.clear();
-    auto directoryAt = [this](size_t i) -> const std::string& { return directories[i]; };
-    auto fileAt = [this](size_t i) -> const std::string& { return files[i].path; };
-    auto linkAt = [this](size_t i) -> const std::string& { return shortcuts[i].path; };
-    for (size_t i = 0; i < directories.size(); ++i)
-        IndexEntry(m_dirIndex, directories[i], i, directoryAt);
-    for (size_t i = 0; i < files.size(); ++i)
-        IndexEntry(m_fileIndex, files[i].path, i, fileAt);
-    for (size_t i = 0; i < shortcuts.size(); ++i)
-        IndexEntry(m_linkIndex, shortcuts[i].path, i, linkAt);
+InstallRecord::Removal InstallRecord::RemovalOf(Kind kind) {
+    return KindOf(kind).removal;
 }
+
+std::string_view InstallRecord::TagOf(Kind kind) {
+    return KindOf(kind).tag;
+}
+
+bool InstallRecord::Amends(Kind kind) {
+    return !KindOf(kind).list.write;
+}
+
+bool InstallRecord::operator==(const InstallRecord& other) const {
+    return std::all_of(kLineKinds.begin(), kLineKinds.end(), [&](const LineKind& kind) {
+        return !kind.list.equal || kind.list.equal(*this, other);
+    });
+}
+
+bool InstallRecord::Empty() const {
+    return std::all_of(kLineKinds.begin(), kLineKinds.end(), [&](const LineKind& kind) {
+        return !kind.list.empty || kind.list.empty(*this);
+    });
+}
+
+bool InstallRecord::Writable() const {
+    return std::all_of(kLineKinds.begin(), kLineKinds.end(), [&](const LineKind& kind) {
+        return !kind.list.writable || kind.list.writable(*this);
+    });
+}
+
+namespace {
+
+// Whether the entry at `position` is one of `path`.
+template <typename Entry>
+bool Names(const std::vector<Entry>& list, std::size_t position, const WinPath& path) {
+    return WinPath(PathOf(list[position])) == path;
+}
+
+// Indexes the entry of `path` at `position` unless one of the same path is
+// indexed already: where that one stands, or nothing.
+template <typename Entry, typename Index>
+std::optional<std::size_t> Place(Index& index, const std::vector<Entry>& list,
+                                 std::string_view path, std::size_t position) {
+    auto [at, added] = index.at.try_emplace(WinPath::HashOf(path), position);
+    if (added)
+        return std::nullopt;
+    const WinPath key(path);
+    if (Names(list, at->second, key))
+        return at->second;
+    for (std::size_t shared : index.shared)
+        if (Names(list, shared, key))
+            return shared;
+    index.shared.push_back(position);
+    return std::nullopt;
+}
+
+// Takes in what was pushed onto `list` since the index last saw it (a list
+// that shrank behind its back is indexed again from the start); an entry
+// of a path indexed already stays out of the index.
+template <typename Entry, typename Index>
+void CatchUp(Index& index, const std::vector<Entry>& list) {
+    if (index.seen == list.size()) [[likely]]
+        return;
+    if (index.seen > list.size())
+        index = {};
+    for (; index.seen < list.size(); ++index.seen)
+        Place(index, list, PathOf(list[index.seen]), index.seen);
+}
+
+// Where the entry of `path` stands: through the index while it is up to
+// date, else by going down the list.
+template <typename Entry, typename Index>
+std::optional<std::size_t> Find(const Index& index, const std::vector<Entry>& list,
+                                std::string_view path) {
+    const WinPath key(path);
+    if (index.seen != list.size()) {
+        for (std::size_t i = 0; i < list.size(); ++i)
+            if (Names(list, i, key))
+                return i;
+        return std::nullopt;
+    }
+    auto at = index.at.find(WinPath::HashOf(path));
+    if (at == index.at.end())
+        return std::nullopt;
+    if (Names(list, at->second, key))
+        return at->second;
+    for (std::size_t shared : index.shared)
+        if (Names(list, shared, key))
+            return shared;
+    return std::nullopt;
+}
+
+} // namespace
 
 void InstallRecord::AddInstallDir(const std::string& path) {
     if (!NamesInstallDir(path))
@@ -183,8 +360,9 @@ void InstallRecord::AddInstallDir(const std::string& path) {
 }
 
 void InstallRecord::AddFolder(const std::string& path, bool made) {
+    const WinPath key(path);
     for (Folder& folder : shortcutFolders) {
-        if (SamePath(folder.path, path)) {
+        if (WinPath(folder.path) == key) {
             folder.made = folder.made || made;
             return;
         }
@@ -193,50 +371,70 @@ void InstallRecord::AddFolder(const std::string& path, bool made) {
 }
 
 void InstallRecord::AddDirectory(const std::string& path) {
-    if (m_dirIndex.size() != directories.size())
-        Reindex(); // the lists were filled directly
-    auto directoryAt = [this](size_t i) -> const std::string& { return directories[i]; };
-    if (!IndexEntry(m_dirIndex, path, directories.size(), directoryAt))
+    CatchUp(m_dirIndex, directories);
+    if (!Place(m_dirIndex, directories, path, directories.size())) {
         directories.push_back(path);
+        ++m_dirIndex.seen;
+    }
 }
 
-namespace {
-void AddStamped(std::vector<InstallRecord::File>& list,
-                std::unordered_multimap<std::uint64_t, size_t>& index, InstallRecord::File file) {
-    auto fileAt = [&](size_t i) -> const std::string& { return list[i].path; };
-    if (auto found = IndexEntry(index, file.path, list.size(), fileAt))
-        list[*found] = std::move(file); // written again: its newest stamp counts
-    else
+void InstallRecord::AddStamped(std::vector<File>& list, Index& index, File file) {
+    CatchUp(index, list);
+    const auto found = Place(index, list, file.path, list.size());
+    if (!found) {
         list.push_back(std::move(file));
+        ++index.seen;
+        return;
+    }
+    File& entry = list[*found];
+    if (entry.Stamp() == file.Stamp())
+        return;
+    // Written again: the newest stamp counts once the new copy has taken its
+    // name. Until then the copy on disk is the one before, or, when that
+    // was a replacement still pending, the one it was to replace.
+    const win::FileStamp onDisk = entry.replaced.value_or(entry.Stamp());
+    entry = std::move(file);
+    entry.replaced = onDisk == entry.Stamp() ? std::nullopt : std::optional(onDisk);
 }
-} // namespace
 
 void InstallRecord::AddFile(File file) {
-    if (m_fileIndex.size() != files.size())
-        Reindex();
     AddStamped(files, m_fileIndex, std::move(file));
 }
 
 void InstallRecord::AddShortcut(File file) {
-    if (m_linkIndex.size() != shortcuts.size())
-        Reindex();
     AddStamped(shortcuts, m_linkIndex, std::move(file));
 }
 
 void InstallRecord::RemoveMade(const std::string& path) {
-    const std::string key = Key(path);
-    auto made = [&](const std::string& p) { return Key(p) == key; };
-    directories.erase(std::remove_if(directories.begin(), directories.end(), made),
-                      directories.end());
-    shortcutFolders.erase(std::remove_if(shortcutFolders.begin(), shortcutFolders.end(),
-                                         [&](const Folder& f) { return f.made && made(f.path); }),
-                          shortcutFolders.end());
-    Reindex();
+    const WinPath made(path);
+    std::erase_if(directories, [&](const std::string& d) { return WinPath(d) == made; });
+    std::erase_if(shortcutFolders,
+                  [&](const Folder& f) { return f.made && WinPath(f.path) == made; });
+    m_dirIndex = {}; // indexed again at the next look-up
 }
 
-bool InstallRecord::Empty() const {
-    return installDirs.empty() && shortcutFolders.empty() && directories.empty() && files.empty() &&
-           shortcuts.empty();
+void InstallRecord::TookItsName(const std::string& path) {
+    CatchUp(m_fileIndex, files);
+    CatchUp(m_linkIndex, shortcuts);
+    if (auto at = Find(m_fileIndex, files, path))
+        files[*at].replaced.reset();
+    if (auto at = Find(m_linkIndex, shortcuts, path))
+        shortcuts[*at].replaced.reset();
+}
+
+bool InstallRecord::ReplacementPending(const std::string& path) const {
+    const auto file = Find(m_fileIndex, files, path);
+    const auto link = Find(m_linkIndex, shortcuts, path);
+    return (file && files[*file].replaced) || (link && shortcuts[*link].replaced);
+}
+
+void InstallRecord::Apply(RecordLine line) {
+    KindOf(line.kind).merge(*this, std::move(line));
+}
+
+bool InstallRecord::Redundant(const RecordLine& line) const {
+    const LineKind& kind = KindOf(line.kind);
+    return kind.redundant && kind.redundant(*this, line);
 }
 
 std::pair<std::vector<InstallRecord::File>, std::vector<InstallRecord::File>>
@@ -247,59 +445,24 @@ InstallRecord::TakeFiles() {
 }
 
 bool InstallRecord::NamesInstallDir(const std::string& path) const {
+    const WinPath key(path);
     return std::any_of(installDirs.begin(), installDirs.end(),
-                       [&](const std::string& d) { return SamePath(d, path); });
+                       [&](const std::string& d) { return WinPath(d) == key; });
 }
 
 const InstallRecord::Folder* InstallRecord::FindFolder(const std::string& path) const {
+    const WinPath key(path);
     for (const Folder& folder : shortcutFolders)
-        if (SamePath(folder.path, path))
+        if (WinPath(folder.path) == key)
             return &folder;
     return nullptr;
 }
 
-fs::path InstallRecord::Location() {
-    return platform::MachineDirectory() / "install-record.txt";
-}
-
-std::string InstallRecord::InstallLine(const std::string& path) {
-    return "install\t" + path + "\n";
-}
-
-std::string InstallRecord::FolderLine(const std::string& path, bool made) {
-    return std::string("folder\t") + (made ? "1" : "0") + "\t" + path + "\n";
-}
-
-std::string InstallRecord::DirectoryLine(const std::string& path) {
-    return "dir\t" + path + "\n";
-}
-
-std::string InstallRecord::UnmadeLine(const std::string& path) {
-    return "unmade\t" + path + "\n";
-}
-
-std::string InstallRecord::FileLine(const File& file) {
-    return "file\t" + std::to_string(file.size) + "\t" + std::to_string(file.mtimeNs) + "\t" +
-           file.path + "\n";
-}
-
-std::string InstallRecord::ShortcutLine(const File& file) {
-    return "link\t" + std::to_string(file.size) + "\t" + std::to_string(file.mtimeNs) + "\t" +
-           file.path + "\n";
-}
-
 std::string InstallRecord::Serialize() const {
     std::string out = std::string(kHeader) + "\n";
-    for (const auto& d : installDirs)
-        out += InstallLine(d);
-    for (const auto& f : shortcutFolders)
-        out += FolderLine(f.path, f.made);
-    for (const auto& d : directories)
-        out += DirectoryLine(d);
-    for (const auto& f : files)
-        out += FileLine(f);
-    for (const auto& f : shortcuts)
-        out += ShortcutLine(f);
+    for (const LineKind& kind : kLineKinds)
+        if (kind.list.write)
+            kind.list.write(*this, kind, out);
     return out;
 }
 
@@ -308,10 +471,8 @@ std::optional<InstallRecord> InstallRecord::Parse(const std::string& text) {
     if (headerEnd == std::string::npos)
         return std::nullopt;
     const std::string_view header(text.data(), headerEnd);
-    if (header == kSnapshotHeader) {
-        std::istringstream in(text.substr(headerEnd + 1));
-        return ParseSnapshot(in);
-    }
+    if (header == kSnapshotHeader)
+        return ParseSnapshot(std::string_view(text).substr(headerEnd + 1));
     if (header != kHeader)
         return std::nullopt;
 
@@ -320,81 +481,87 @@ std::optional<InstallRecord> InstallRecord::Parse(const std::string& text) {
     // thousands is read without growing its lists and index again and again.
     const auto lines = static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
     record.files.reserve(lines);
-    record.m_fileIndex.reserve(lines);
-    std::string unusedFolder;
-    bool unusedMade = false;
+    record.m_fileIndex.at.reserve(lines);
     std::vector<std::string_view> fields;
+    RecordLine line;
     // Only whole lines count: the last one may have been cut short by a
     // crash while it was appended, and what it named was never finished.
     const size_t end = text.rfind('\n') + 1;
     size_t start = headerEnd + 1;
+    const LineKind* kind = nullptr;
     while (start < end) {
         const size_t stop = text.find('\n', start);
-        const std::string_view whole(text.data() + start, stop - start);
-        if (!Apply(record, SplitTabs(whole, fields), false, unusedFolder, unusedMade))
+        SplitTabs(std::string_view(text.data() + start, stop - start), fields);
+        // Lines of a kind come in long runs (a copy writes a file line for
+        // every file): the kind of the line before is tried first.
+        if (!kind || kind->tag != fields[0])
+            kind = KindTagged(fields[0]);
+        if (!kind || !ReadFields(*kind, fields, line))
             return std::nullopt;
+        kind->merge(record, std::move(line));
         start = stop + 1;
     }
     return record;
 }
 
+fs::path InstallRecord::Location() {
+    return RecordFile().Location();
+}
+
 std::optional<InstallRecord> InstallRecord::Load() {
-    std::ifstream in(Location(), std::ios::binary | std::ios::ate);
-    if (!in)
-        return std::nullopt;
-    std::string text(static_cast<size_t>(in.tellg()), '\0');
-    in.seekg(0);
-    if (!in.read(text.data(), static_cast<std::streamsize>(text.size())))
-        return std::nullopt;
-    return Parse(text);
+    return RecordFile().Read();
 }
 
 bool InstallRecord::Save() const {
-    auto unwritable = [](const std::string& p) { return HasControlCharacter(p); };
-    bool bad = std::any_of(installDirs.begin(), installDirs.end(), unwritable) ||
-               std::any_of(directories.begin(), directories.end(), unwritable) ||
-               std::any_of(shortcutFolders.begin(), shortcutFolders.end(),
-                           [&](const Folder& f) { return unwritable(f.path); }) ||
-               std::any_of(files.begin(), files.end(),
-                           [&](const File& f) { return unwritable(f.path); }) ||
-               std::any_of(shortcuts.begin(), shortcuts.end(),
-                           [&](const File& f) { return unwritable(f.path); });
-    if (bad) {
-        errno = EINVAL;
-        return false;
-    }
-    return platform::WriteFileAtomically(Location(), Serialize());
-}
-
-std::optional<fs::path> InstallRecord::SetAside() {
-    const fs::path location = Location();
-    fs::path aside = location;
-    aside += ".damaged";
-    std::error_code ec;
-    // An earlier damaged copy is never overwritten: each is somebody's evidence.
-    for (int n = 2; fs::exists(fs::symlink_status(aside, ec)); ++n) {
-        aside = location;
-        aside += ".damaged-" + std::to_string(n);
-    }
-    fs::rename(location, aside, ec);
-    if (ec)
-        return std::nullopt;
-    return aside;
-}
-
-std::vector<fs::path> InstallRecord::DamagedCopies() {
-    std::vector<fs::path> copies;
-    const std::string prefix = Location().filename().string() + ".damaged";
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(Location().parent_path(), ec))
-        if (entry.path().filename().string().rfind(prefix, 0) == 0)
-            copies.push_back(entry.path());
-    std::sort(copies.begin(), copies.end());
-    return copies;
+    return RecordFile().Save(*this);
 }
 
 bool InstallRecord::Remove() {
-    std::error_code ec;
-    fs::remove(Location(), ec);
-    return !fs::exists(Location());
+    return RecordFile().Remove();
+}
+
+std::optional<fs::path> InstallRecord::SetAside() {
+    return RecordFile().SetAside();
+}
+
+std::vector<fs::path> InstallRecord::DamagedCopies() {
+    return RecordFile().DamagedCopies();
+}
+
+RecordLine RecordLine::Install(std::string path) {
+    return {Kind::Install, std::move(path), {}, false};
+}
+
+RecordLine RecordLine::Folder(std::string path, bool made) {
+    return {Kind::Folder, std::move(path), {}, made};
+}
+
+RecordLine RecordLine::Directory(std::string path) {
+    return {Kind::Directory, std::move(path), {}, false};
+}
+
+RecordLine RecordLine::Unmade(std::string path) {
+    return {Kind::Unmade, std::move(path), {}, false};
+}
+
+RecordLine RecordLine::File(std::string path, const win::FileStamp& stamp) {
+    return {Kind::File, std::move(path), stamp, false};
+}
+
+RecordLine RecordLine::Link(std::string path, const win::FileStamp& stamp) {
+    return {Kind::Link, std::move(path), stamp, false};
+}
+
+RecordLine RecordLine::Named(std::string path) {
+    return {Kind::Named, std::move(path), {}, false};
+}
+
+bool RecordLine::Writable() const {
+    return !HasControlCharacter(path);
+}
+
+std::string RecordLine::Text() const {
+    std::string out;
+    WriteLine(out, KindOf(kind), path, stamp, made);
+    return out;
 }

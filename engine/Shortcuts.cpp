@@ -65,15 +65,20 @@ bool CreateShortcuts(const std::string& directory, Directory& folder,
                          MakeLink(dir.ChildPath(name), stem).Serialize();
                      // Recorded before it takes its name, with its own stamp;
                      // a link written again (a later program of the same
-                     // name) is one entry with the newest stamp. A link that
-                     // cannot be written is passed over; a record that
-                     // cannot be written ends the walk.
-                     folder.WriteFile(linkName,
-                                      {reinterpret_cast<const char*>(bytes.data()), bytes.size()},
-                                      [&](const win::FileStamp& stamp) {
-                                          recorded = journal.ShortcutWritten(link, stamp);
-                                          return recorded;
-                                      });
+                     // name, or a reinstallation) is one entry with the
+                     // newest stamp, which keeps the one it replaces until
+                     // it is named as having taken its place: a program
+                     // killed in between leaves the old link, still ours. A
+                     // link that cannot be written is passed over; a record
+                     // that cannot be written ends the walk.
+                     const bool written = folder.WriteFile(
+                         linkName, {reinterpret_cast<const char*>(bytes.data()), bytes.size()},
+                         [&](const win::FileStamp& stamp) {
+                             recorded = journal.Write(RecordLine::Link(link, stamp));
+                             return recorded;
+                         });
+                     if (recorded && written)
+                         recorded = journal.Write(RecordLine::Named(link));
                      if (!recorded)
                          return false;
                  }
@@ -94,11 +99,11 @@ bool OpenShortcutFolder(const std::string& folder, InstallJournal& journal, Dire
         folder, Directory::Below::Confine,
         [&](const std::string& path) {
             recorded = path;
-            return journal.FolderUsed(path, true);
+            return journal.Write(RecordLine::Folder(path, true));
         },
         made);
     if (!FinishRecordedMaking(ok, made, recorded, journal))
         return false;
     // There already (or made a moment ago by another program): not ours.
-    return made || journal.FolderUsed(opened.Path(), false);
+    return made || journal.Write(RecordLine::Folder(opened.Path(), false));
 }

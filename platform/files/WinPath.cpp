@@ -114,15 +114,27 @@ bool WinPath::operator==(const WinPath& other) const {
     return NamesEqualIgnoringCase(m_text, other.m_text);
 }
 
-std::size_t WinPath::Hash() const {
+namespace {
+
+std::size_t HashOfText(std::string_view text) {
     // Nearly every path is plain ASCII and fits MAX_PATH: folded on the
     // stack, without a copy on the heap.
     std::array<char, kMaxPath> folded;
-    if (m_text.size() <= folded.size() && IsAscii(m_text)) {
-        std::transform(m_text.begin(), m_text.end(), folded.begin(), AsciiLower);
-        return std::hash<std::string_view>{}(std::string_view(folded.data(), m_text.size()));
+    if (text.size() <= folded.size() && IsAscii(text)) {
+        std::transform(text.begin(), text.end(), folded.begin(), AsciiLower);
+        return std::hash<std::string_view>{}(std::string_view(folded.data(), text.size()));
     }
-    return std::hash<std::string>{}(FoldCase(m_text));
+    return std::hash<std::string>{}(FoldCase(text));
+}
+
+} // namespace
+
+std::size_t WinPath::Hash() const {
+    return HashOfText(m_text);
+}
+
+std::size_t WinPath::HashOf(std::string_view text) {
+    return IsNormalisedWindowsPath(text) ? HashOfText(text) : WinPath(text).Hash();
 }
 
 std::string WinPath::Folded() const {

@@ -50,6 +50,9 @@ public:
     bool operator==(const WinPath& other) const;
     // The hash of the path's case-folded form: equal paths hash alike.
     std::size_t Hash() const;
+    // WinPath(text).Hash(), without making the path when the text is in
+    // normal form already, as a long list of recorded paths is.
+    static std::size_t HashOf(std::string_view text);
     // The case-folded form, for ordering and keys of one's own.
     std::string Folded() const;
 

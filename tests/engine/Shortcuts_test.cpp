@@ -1,3 +1,4 @@
+#include "engine/RecordFile.h"
 #include "engine/Shortcuts.h"
 #include "platform/base/LastError.h"
 #include "platform/files/FileSystem.h"
@@ -8,7 +9,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -101,6 +104,31 @@ TEST_F(ShortcutsTest, ALaterProgramOfTheSameNameReplacesTheLinkAndInstallingTwic
     EXPECT_TRUE(ReadLnkInfo(link).ok);
     EXPECT_TRUE(fs::exists(machine.DriveC() / "Links" / "mine.txt"))
         << "the folder's other content stays";
+}
+
+// A link written over the one an earlier installation made is named in the
+// record once it has taken its place: from then on its own stamp alone is
+// the installation's.
+TEST_F(ShortcutsTest, ALinkWrittenOverAnEarlierOneIsNamedOnceItTookItsPlace) {
+    WriteFile(d / "bin" / "Tunnel" / "Tunnel.exe", 10);
+    const fs::path host = machine.DriveC() / "Links" / "Tunnel.lnk";
+    WriteFile(host, 5);
+    std::ofstream(RecordFile().Location(), std::ios::binary)
+        << InstallRecord::kHeader << "\nfolder\t1\tC:\\Links\nlink\t5\t6\tC:\\Links\\Tunnel.lnk\n";
+    InstallJournal journal;
+    ASSERT_TRUE(journal.Open());
+    platform::Directory links;
+    ASSERT_TRUE(OpenShortcutFolder("C:\\Links", journal, links));
+    ASSERT_TRUE(CreateShortcuts("C:\\Velmora\\bin", links, step, journal));
+
+    auto onDisk = RecordFile().Read();
+    ASSERT_TRUE(onDisk);
+    ASSERT_EQ(onDisk->shortcuts.size(), 1u);
+    struct stat st {};
+    ASSERT_EQ(::stat(host.c_str(), &st), 0);
+    EXPECT_EQ(onDisk->shortcuts[0].Stamp(), win::FileStamp::Of(st));
+    EXPECT_EQ(onDisk->shortcuts[0].replaced, std::nullopt) << "named once it took its place";
+    EXPECT_EQ(*onDisk, journal.Record());
 }
 
 TEST_F(ShortcutsTest, ALinkThatCannotBeWrittenIsSkippedAndTheRestAreMade) {

@@ -17,6 +17,7 @@ TEST(WinPath, SpellingsOfOnePlaceAreOnePath) {
         const WinPath other(spelling);
         EXPECT_EQ(other, velmora) << spelling;
         EXPECT_EQ(other.Hash(), velmora.Hash()) << spelling;
+        EXPECT_EQ(WinPath::HashOf(spelling), velmora.Hash()) << spelling;
         EXPECT_TRUE(other.Normal()) << spelling;
     }
     EXPECT_EQ(WinPath("c:\\velmora.").Text(), "C:\\velmora");
@@ -29,6 +30,7 @@ TEST(WinPath, AccentedNamesCompareWithoutRegardToCase) {
     const WinPath b("c:\\jeux\\été");
     EXPECT_EQ(a, b);
     EXPECT_EQ(a.Hash(), b.Hash());
+    EXPECT_EQ(WinPath::HashOf("c:\\jeux\\été"), a.Hash());
     std::unordered_set<WinPath, WinPath::Hasher> set{a};
     EXPECT_EQ(set.count(b), 1u);
 }
