@@ -141,8 +141,10 @@ bool RecordedRemoval::RemoveFiles() {
                 if (root->state != State::Missing)
                     m_leftFiles.push_back(&*it);
             } else if (reached.directory) {
-                more = workers.Delete(*reached.directory, it->path.substr(slash + 1),
-                                      {it->size, it->mtimeNs});
+                // A copy replaced by one that had not taken its name yet
+                // when the program was killed is the installation's too.
+                more = workers.Delete(*reached.directory, it->path.substr(slash + 1), it->Stamp(),
+                                      it->replaced);
             } else {
                 // A folder on the way that became a link or a mount is named
                 // (as a whole) here: nothing more of its files.

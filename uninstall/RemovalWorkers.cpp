@@ -20,7 +20,8 @@ RemovalWorkers::RemovalWorkers(int threads, std::function<void()> dealtWith)
           Queue::Wake::ForEachTask) {}
 
 bool RemovalWorkers::Delete(const platform::Directory& directory, std::string name,
-                            const win::FileStamp& stamp) {
+                            const win::FileStamp& stamp,
+                            const std::optional<win::FileStamp>& other) {
     if (m_gatheringOpen &&
         (m_gathering.files.size() >= kBatch || m_gathering.directory.Path() != directory.Path()))
         Flush();
@@ -33,7 +34,7 @@ bool RemovalWorkers::Delete(const platform::Directory& directory, std::string na
         }
         m_gatheringOpen = true;
     }
-    m_gathering.files.push_back({std::move(name), stamp});
+    m_gathering.files.push_back({std::move(name), stamp, other});
     ++m_handedIn;
     // Alone, each file is deleted as it comes.
     if (m_queue.Threads() == 0)
@@ -69,7 +70,8 @@ void RemovalWorkers::Run(Task& task) {
         if (!m_queue.MayBegin(task.first + i))
             break;
         const File& file = task.files[i];
-        const Removal removal = task.directory.DeleteFileIfUnchanged(file.name, file.stamp);
+        const Removal removal =
+            task.directory.DeleteFileIfUnchanged(file.name, file.stamp, file.other);
         outcomes[i] = {removal, win::GetLastError()};
         if (removal == Removal::Failed) {
             // Seen at once by the other threads, so they begin nothing after it.

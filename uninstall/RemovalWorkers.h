@@ -42,8 +42,8 @@ public:
     // is unchanged (Directory::DeleteFileIfUnchanged). The directory object
     // is not kept: a thread works in a copy of it. False when a failure is
     // known: the removal then hands in no more.
-    bool Delete(const platform::Directory& directory, std::string name,
-                const win::FileStamp& stamp);
+    bool Delete(const platform::Directory& directory, std::string name, const win::FileStamp& stamp,
+                const std::optional<win::FileStamp>& other);
     // The next file's outcome, known without deleting it (its folder could
     // not be reached), with the thread's last error.
     bool Decided(Removal removal);
@@ -55,6 +55,7 @@ private:
     struct File {
         std::string name;
         win::FileStamp stamp;
+        std::optional<win::FileStamp> other; // a stamp it may have all the same
     };
     // Consecutive files of one folder.
     struct Task {

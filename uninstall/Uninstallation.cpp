@@ -1,7 +1,7 @@
 #include "uninstall/Uninstallation.h"
 
 #include "engine/FileSystemHelpers.h"
-#include "platform/base/AtomicFile.h"
+#include "engine/RecordFile.h"
 #include "platform/base/LastError.h"
 #include "platform/files/FileSystem.h"
 #include "platform/files/LongWork.h"
@@ -112,15 +112,19 @@ void Uninstallation::StartReadingRecord() {
     if (m_reading.valid() || m_record || m_damaged)
         return;
     // A program killed while it rewrote the record left its temporary file.
-    platform::RemoveLeftoverTemporaries(InstallRecord::Location());
+    RecordFile().RemoveLeftovers();
     m_reading = std::async(std::launch::async, &Uninstallation::ReadRecord);
 }
 
 Uninstallation::RecordRead Uninstallation::ReadRecord() {
     RecordRead read;
-    read.record = InstallRecord::Load();
-    if (read.record)
+    // A record damaged within is set aside for a person to read, never trusted.
+    auto loaded = RecordFile().LoadOrSetAside();
+    read.damaged = loaded.state == RecordFile::Loaded::State::Damaged;
+    if (loaded.state == RecordFile::Loaded::State::Record) {
+        read.record = std::move(loaded.record);
         std::tie(read.installTree, read.shortcutTree) = TakeTrees(*read.record);
+    }
     return read;
 }
 
@@ -136,16 +140,11 @@ void Uninstallation::TakeRecord(const std::function<void()>& waiting) {
     m_record = std::move(read.record);
     m_installTree = std::move(read.installTree);
     m_shortcutTree = std::move(read.shortcutTree);
-    // A record damaged within is set aside for a person to read, never trusted.
-    std::error_code error;
-    if (!m_record && std::filesystem::exists(InstallRecord::Location(), error)) {
-        InstallRecord::SetAside();
-        m_damaged = true;
-    }
+    m_damaged = read.damaged;
 }
 
 void Uninstallation::NameDamagedRecords(Notices& notices) const {
-    const auto copies = InstallRecord::DamagedCopies();
+    const auto copies = RecordFile().DamagedCopies();
     if (copies.empty())
         return;
     std::string where;
@@ -267,12 +266,12 @@ bool Uninstallation::SaveRemainingRecord(bool keepRoots) {
     };
     if (!keepRoots && m_remaining.files.empty() && m_remaining.directories.empty() &&
         m_remaining.shortcuts.empty())
-        return InstallRecord::Remove();
+        return RecordFile().Remove();
     for (const auto& dir : m_record->installDirs)
         if (holds(dir))
             m_remaining.AddInstallDir(dir);
     for (const auto& folder : m_record->shortcutFolders)
         if (holds(folder.path))
             m_remaining.AddFolder(folder.path, folder.made);
-    return m_remaining.Save();
+    return RecordFile().Save(m_remaining);
 }

@@ -58,6 +58,7 @@ public:
 private:
     struct RecordRead {
         std::optional<InstallRecord> record;
+        bool damaged = false;
         RecordedTree installTree;
         RecordedTree shortcutTree;
     };

@@ -660,7 +660,8 @@ bool Directory::WriteFile(std::string_view name, std::string_view contents,
 }
 
 Directory::Removal Directory::DeleteFileIfUnchanged(std::string_view name,
-                                                    const win::FileStamp& stamp) {
+                                                    const win::FileStamp& stamp,
+                                                    const std::optional<win::FileStamp>& other) {
     // Looked at once: the stamp checked is that of the entry then removed.
     struct stat st {};
     auto real = Find(name, st);
@@ -671,9 +672,12 @@ Directory::Removal Directory::DeleteFileIfUnchanged(std::string_view name,
     if (S_ISLNK(st.st_mode))
         return Removal::Link;
     const std::int64_t granularity = Granularity();
-    const std::int64_t difference = win::FileStamp::Of(st).mtimeNs - stamp.mtimeNs;
-    if (S_ISDIR(st.st_mode) || static_cast<std::uint64_t>(st.st_size) != stamp.size ||
-        difference >= granularity || -difference >= granularity) {
+    auto matches = [&](const win::FileStamp& s) {
+        const std::int64_t difference = win::FileStamp::Of(st).mtimeNs - s.mtimeNs;
+        return static_cast<std::uint64_t>(st.st_size) == s.size && difference < granularity &&
+               -difference < granularity;
+    };
+    if (S_ISDIR(st.st_mode) || (!matches(stamp) && !(other && matches(*other)))) {
         win::SetLastError(win::ERROR_SUCCESS);
         return Removal::Changed;
     }

@@ -136,11 +136,12 @@ public:
 
     enum class Removal { Deleted, Changed, Missing, Link, Mount, Failed };
     // Deletes the file `name` only while it still has this size and
-    // modification time, compared to the precision its file system keeps
-    // (a FAT drive keeps times to 2 s). A link in its place is left alone
-    // (Link); a read-only file fails as DeleteFile does. Failed sets the
-    // last error.
-    Removal DeleteFileIfUnchanged(std::string_view name, const win::FileStamp& stamp);
+    // modification time, or the `other` one when given, compared to the
+    // precision its file system keeps (a FAT drive keeps times to 2 s). A
+    // link in its place is left alone (Link); a read-only file fails as
+    // DeleteFile does. Failed sets the last error.
+    Removal DeleteFileIfUnchanged(std::string_view name, const win::FileStamp& stamp,
+                                  const std::optional<win::FileStamp>& other = std::nullopt);
     // Removes the empty subdirectory `name`; one that holds anything, or is a
     // link or a mount point, stays. A read-only one fails as RemoveDirectory
     // does. Failed sets the last error.

@@ -246,6 +246,35 @@ TEST_F(UninstallationTest, ASettingsRemovalThatFailsIsToldAndKeepsTheRecord) {
     EXPECT_THAT(record->installDirs, ElementsAre("C:\\Velmora"));
 }
 
+// A reinstall killed after a file's or a link's new stamp was recorded and
+// before the new copy took its name leaves the old copy, which is the
+// installation's all the same: it goes, and nothing is named as kept.
+TEST_F(UninstallationTest, AReinstallKilledBeforeARenameNeverDisownsTheOldCopy) {
+    struct Case {
+        const char* path;
+        bool link;
+    } cases[] = {{"C:\\Windows\\Start Menu\\Programs\\Velmora\\Tunnel.lnk", true},
+                 {"C:\\Velmora\\bin\\Tunnel\\Tunnel.exe", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        Install("C:\\Velmora");
+        {
+            // What the killed reinstall got as far as: the line, not the name.
+            InstallJournal journal;
+            ASSERT_TRUE(journal.Open());
+            const win::FileStamp next{999, 1234567890};
+            ASSERT_TRUE(journal.Write(c.link ? RecordLine::Link(c.path, next)
+                                             : RecordLine::File(c.path, next)));
+        }
+        bool succeeded = false;
+        EXPECT_THAT(Uninstall(&succeeded), ElementsAre());
+        EXPECT_TRUE(succeeded);
+        EXPECT_EQ(win::GetFileAttributes(c.path), win::INVALID_FILE_ATTRIBUTES);
+        EXPECT_FALSE(fs::exists(C("Windows/Start Menu/Programs/Velmora")));
+        EXPECT_FALSE(fs::exists(InstallRecord::Location()));
+    }
+}
+
 // A clean run tells nothing, removes everything and leaves no record.
 TEST_F(UninstallationTest, ACleanRunTellsNothingAndLeavesNothing) {
     Install("C:\\Velmora");
