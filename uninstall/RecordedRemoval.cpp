@@ -76,7 +76,13 @@ RemovalOutcome::Root& RecordedRemoval::RootFor(const WinPath& path) {
 
 void RecordedRemoval::OpenRoots() {
     for (Root& root : m_outcome.roots) {
-        const auto reached = m_cursor.Reach(root.path, {});
+        auto reached = Reach(root.path);
+        if (reached.opened == Directory::Opened::Mount && !root.path.IsDriveRoot()) {
+            // A disk mounted on the folder the user chose: the installation
+            // is on it, so it is entered from its own path.
+            m_mountedRoots.insert(root.path);
+            reached = Reach(root.path);
+        }
         switch (reached.opened) {
         case Directory::Opened::Yes:
             break;
@@ -104,11 +110,17 @@ void RecordedRemoval::OpenRoots() {
 }
 
 RemovalCursor::Reached RecordedRemoval::Reach(const WinPath& path) {
-    // From the deepest root that holds it; the folder that holds an
-    // outermost root is opened by its own path.
-    if (const RecordedTree::Root* root = m_tree.RootOf(path))
-        return m_cursor.Reach(root->path, NamesBelow(path, root->path));
-    return m_cursor.Reach(path, {});
+    // From the folder that holds the deepest root that holds it, so the
+    // entries of every root of one folder, and the root itself, are reached
+    // from one folder opened once; a root a disk is mounted on from its own
+    // path. The folder that holds an outermost root is opened by its path.
+    const RecordedTree::Root* root = m_tree.RootOf(path);
+    if (!root)
+        return m_cursor.Reach(path, {});
+    const WinPath base = root->path.IsDriveRoot() || m_mountedRoots.count(root->path)
+                             ? root->path
+                             : root->path.Parent();
+    return m_cursor.Reach(base, NamesBelow(path, base));
 }
 
 bool RecordedRemoval::RemoveFiles() {
@@ -291,7 +303,7 @@ void RecordedRemoval::NameKept() {
         if (root.made || root.path.IsDriveRoot() || root.path == programs ||
             RootFor(root.path).state != State::Removed)
             continue;
-        if (m_cursor.Reach(root.path, {}).directory)
+        if (Reach(root.path).directory)
             m_outcome.keptRoots.push_back(root.path.Text());
     }
     // In the order a person looks for them, whatever order the disk gave.

@@ -62,6 +62,8 @@ private:
     std::vector<platform::WinPath> m_leftDirectories;
     std::unordered_set<std::string> m_named; // case-folded kept paths
     std::unordered_set<platform::WinPath, platform::WinPath::Hasher> m_made;
+    // Roots a disk is mounted on, entered from their own path.
+    std::unordered_set<platform::WinPath, platform::WinPath::Hasher> m_mountedRoots;
     bool m_failed = false;
     platform::WinPath m_failedAt;
     DWORD m_failedError = win::ERROR_SUCCESS;

@@ -1,6 +1,5 @@
 #include "uninstall/Uninstallation.h"
 
-#include "engine/FileSystemHelpers.h"
 #include "engine/RecordFile.h"
 #include "platform/base/LastError.h"
 #include "platform/files/FileSystem.h"
@@ -42,8 +41,13 @@ bool IsDirectory(const std::string& path) {
            (attributes & win::FILE_ATTRIBUTE_DIRECTORY);
 }
 
+} // namespace
+
 // The texts of one of the first two stages.
 struct StageTexts {
+    // With the folder's path: the stage's own notice when the folder is
+    // gone, and no failure then; none when its being gone is a failure.
+    const char* gone;
     const char* failure;  // with the folder's path
     const char* noRecord; // likewise
     const char* files;    // the kept box's headings and closing
@@ -52,7 +56,10 @@ struct StageTexts {
     const char* closing;
 };
 
+namespace {
+
 constexpr StageTexts kInstallationTexts{
+    nullptr,
     "Failed to delete installation directory!\n\n%s\n\nYou will have to delete it manually.",
     "There is no record of the files Velmora installed in this directory, so none were "
     "deleted:\n\n%s\n\nYou will have to delete it manually.",
@@ -63,6 +70,7 @@ constexpr StageTexts kInstallationTexts{
     "Everything else Velmora installed was removed."};
 
 constexpr StageTexts kShortcutTexts{
+    "Failed to find Start Menu folder!\n\n%s",
     "Failed to delete Start Menu folder!\n\n%s\n\nYou will have to delete it manually.",
     "There is no record of the shortcuts Velmora created in this folder, so none were "
     "deleted:\n\n%s\n\nYou will have to delete it manually.",
@@ -162,9 +170,33 @@ void Uninstallation::NameDamagedRecords(Notices& notices) const {
 }
 
 Uninstallation::Stage Uninstallation::RemoveTree(const RecordedTree& tree,
+                                                 const std::string& settingsRoot,
+                                                 const StageTexts& texts, Notices notices,
                                                  const std::function<void()>& step) {
     Stage stage;
     stage.outcome = RecordedRemoval(tree, step, m_remaining).Run();
+    // Whether the folder the settings name was there: the removal found out
+    // for one the record names; another is looked up.
+    const RemovalOutcome::Root* own = stage.outcome.Find(WinPath(settingsRoot));
+    const bool gone = own ? own->state == State::Missing || own->state == State::NotReady
+                          : !IsDirectory(settingsRoot);
+    bool failed = false;
+    if (gone && texts.gone)
+        notices.push_back(Error(Format(texts.gone, settingsRoot)));
+    if (!own && !gone) {
+        // The damaged record's box said so already.
+        if (!m_damaged)
+            notices.push_back(Error(Format(texts.noRecord, settingsRoot)));
+        failed = true;
+    }
+    NameFailures(stage.outcome, settingsRoot, gone && !texts.gone, texts.failure, notices, failed);
+    if (stage.outcome.KeptAnything())
+        notices.push_back({Notice::Kind::Message,
+                           KeptMessage(stage.outcome, texts.files, texts.folders, texts.ownRoots,
+                                       failed ? "" : texts.closing),
+                           0});
+    stage.failed = failed;
+    stage.notices = std::move(notices);
     return stage;
 }
 
@@ -172,51 +204,12 @@ Uninstallation::Stage Uninstallation::RemoveInstallation(const std::string& inst
                                                          const std::function<void()>& step) {
     Notices notices;
     NameDamagedRecords(notices);
-    bool failed = false;
-    const bool gone = !IsDirectory(installDir);
-    if (!gone && (!m_record || !m_record->NamesInstallDir(installDir))) {
-        // The damaged record's box said so already.
-        if (!m_damaged)
-            notices.push_back(Error(Format(kInstallationTexts.noRecord, installDir)));
-        failed = true;
-    }
-    Stage stage = RemoveTree(m_installTree, step);
-    NameFailures(stage.outcome, installDir, gone, kInstallationTexts.failure, notices, failed);
-    if (stage.outcome.KeptAnything())
-        notices.push_back(
-            {Notice::Kind::Message,
-             KeptMessage(stage.outcome, kInstallationTexts.files, kInstallationTexts.folders,
-                         kInstallationTexts.ownRoots, failed ? "" : kInstallationTexts.closing),
-             0});
-    stage.failed = failed;
-    stage.notices = std::move(notices);
-    return stage;
+    return RemoveTree(m_installTree, installDir, kInstallationTexts, std::move(notices), step);
 }
 
 Uninstallation::Stage Uninstallation::RemoveShortcuts(const std::string& folder,
                                                       const std::function<void()>& step) {
-    Notices notices;
-    bool failed = false;
-    // A folder the user deleted by hand is reported but is no failure.
-    const bool gone = !FileExists(folder);
-    if (gone) {
-        notices.push_back(Error("Failed to find Start Menu folder!\n\n" + folder));
-    } else if (!m_record || !m_record->FindFolder(folder)) {
-        if (!m_damaged)
-            notices.push_back(Error(Format(kShortcutTexts.noRecord, folder)));
-        failed = true;
-    }
-    Stage stage = RemoveTree(m_shortcutTree, step);
-    NameFailures(stage.outcome, folder, false, kShortcutTexts.failure, notices, failed);
-    if (stage.outcome.KeptAnything())
-        notices.push_back(
-            {Notice::Kind::Message,
-             KeptMessage(stage.outcome, kShortcutTexts.files, kShortcutTexts.folders,
-                         kShortcutTexts.ownRoots, failed ? "" : kShortcutTexts.closing),
-             0});
-    stage.failed = failed;
-    stage.notices = std::move(notices);
-    return stage;
+    return RemoveTree(m_shortcutTree, folder, kShortcutTexts, {}, step);
 }
 
 Uninstallation::Stage Uninstallation::RemoveAppWizard() {

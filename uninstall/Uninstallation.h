@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+struct StageTexts;
+
 // Uninstall's work, shown by nothing: the four stages remove what the
 // installations' record names beneath the installation directories and the
 // Start Menu folders, the AppWizard file when asked, and the settings, and
@@ -63,7 +65,10 @@ private:
         RecordedTree shortcutTree;
     };
     static RecordRead ReadRecord();
-    Stage RemoveTree(const RecordedTree& tree, const std::function<void()>& step);
+    // One of the first two stages: `settingsRoot` is the folder the
+    // settings name; `notices` what the stage told before its removal.
+    Stage RemoveTree(const RecordedTree& tree, const std::string& settingsRoot,
+                     const StageTexts& texts, Notices notices, const std::function<void()>& step);
     void NameDamagedRecords(Notices& notices) const;
     bool SaveRemainingRecord(bool keepRoots);
 
