@@ -282,9 +282,9 @@ void RecordedRemoval::CollectKept(const WinPath& directory) {
     }
     std::vector<platform::DirectoryEntry> entries;
     reached.directory->List(entries);
-    const std::string path = reached.directory->Path();
+    const WinPath location = reached.directory->Location();
     for (const auto& entry : entries) {
-        const WinPath child = WinPath(path).Child(entry.name);
+        const WinPath child = location.Child(entry.name);
         if (entry.kind == platform::EntryKind::Directory && m_made.count(child))
             CollectKept(child);
         else

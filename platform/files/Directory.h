@@ -3,6 +3,7 @@
 #include "platform/base/WinTypes.h"
 #include "platform/files/FileCopy.h"
 #include "platform/files/FileStamp.h"
+#include "platform/files/WinPath.h"
 
 #include <cstdint>
 #include <functional>
@@ -81,6 +82,8 @@ public:
     bool IsOpen() const { return m_fd >= 0; }
     // The Windows path, each name as the file system holds it.
     const std::string& Path() const { return m_path; }
+    // The same, as a value to compare and combine.
+    WinPath Location() const { return WinPath(m_path); }
     // "%s\%s" of this directory's path and a name.
     std::string ChildPath(std::string_view name) const;
 
