@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <sys/stat.h>
 
 using platform::Directory;
 using platform::WinPath;
@@ -19,16 +20,21 @@ using Removal = Directory::Removal;
 namespace {
 
 // Whether the drive of `path` is away: no such drive now, or the folder it
-// is mounted on missing or empty, as an unmounted stick leaves it. Then
-// nothing of an installation there can be told from what was removed.
+// is mounted on missing, or empty with nothing mounted on it, as an
+// unmounted stick leaves it. Then nothing of an installation there can be
+// told from what was removed.
 bool DriveIsAway(const WinPath& path) {
     const auto drive = platform::DriveTable::Find(path.Text()[0]);
     if (!drive)
         return true;
-    std::error_code error;
-    if (!std::filesystem::is_directory(drive->root, error))
+    struct stat root {
+    }, parent{};
+    if (::stat(drive->root.c_str(), &root) != 0 || !S_ISDIR(root.st_mode))
         return true;
-    return std::filesystem::is_empty(drive->root, error) && !error;
+    std::error_code error;
+    const bool mounted =
+        ::stat(drive->root.parent_path().c_str(), &parent) == 0 && parent.st_dev != root.st_dev;
+    return !mounted && std::filesystem::is_empty(drive->root, error) && !error;
 }
 
 // The names of `path` below `base`, which holds it.

@@ -187,6 +187,21 @@ TEST_F(UninstallationTest, AnInstallationOnADriveThatIsAwayIsNotReadyAndStaysRec
     }
 }
 
+// A stick that is there, its installation deleted by hand, is no drive
+// that is away: the folder is gone, told as any folder deleted by hand, and
+// so is its record.
+TEST_F(UninstallationTest, AnInstallationDeletedFromAStickThatIsThereIsGone) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting needs root";
+    const fs::path stick = machine.MapDrive('E', "removable", "stick");
+    ASSERT_EQ(::mount("tmpfs", stick.c_str(), "tmpfs", 0, "size=1m"), 0);
+    Install("E:\\Velmora");
+    fs::remove_all(stick / "Velmora");
+    EXPECT_THAT(Uninstall(), ElementsAre(FailedDirectory("E:\\Velmora")));
+    EXPECT_FALSE(fs::exists(InstallRecord::Location()));
+    ::umount(stick.c_str());
+}
+
 // A folder a disk is mounted on, chosen as the installation directory, is
 // a root like any other: what was installed at its top goes. Beneath it the
 // no-crossing rule holds as before.
