@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QScreen>
 #include <QShowEvent>
+#include <QTextEdit>
 
 #include <algorithm>
 
@@ -31,6 +32,9 @@ MessageBoxWindow::MessageBoxWindow(Icon icon, const QString& caption, const QStr
                                    QWidget* owner)
     : QMessageBox(icon, caption, text, QMessageBox::Ok, owner) {
     setTextFormat(Qt::PlainText);
+    // Assistive technology reads a box's description when it opens, so the
+    // text is there as well as in the label that shows it.
+    setAccessibleDescription(text);
     // The stock label breaks lines only at blanks up to a limit that can
     // exceed the screen; a text view of ours takes its place in the layout.
     auto* label = findChild<QLabel*>("qt_msgbox_label");
@@ -43,8 +47,21 @@ MessageBoxWindow::MessageBoxWindow(Icon icon, const QString& caption, const QStr
     const Qt::Alignment alignment = grid->itemAt(index)->alignment();
     m_text = new WrappedText(text, this);
     m_text->setContentsMargins(label->contentsMargins());
+    m_text->setObjectName("velmora_msgbox_text");
+    // The stock label stays, hidden, since the box keeps its text there.
     label->hide();
     grid->addWidget(m_text, row, column, rowSpan, columnSpan, alignment);
+}
+
+void MessageBoxWindow::SetDetails(const QString& details) {
+    setDetailedText(details);
+    // The stock box shows the details in a text view without a name.
+    if (auto* view = findChild<QTextEdit*>())
+        view->setAccessibleName("Details");
+}
+
+QTextEdit* MessageBoxWindow::DetailsView() const {
+    return detailedText().isEmpty() ? nullptr : findChild<QTextEdit*>();
 }
 
 int MessageBoxWindow::AvailableWidth() const {
