@@ -90,6 +90,7 @@ class Program:
         status.Set("org.a11y.Status", "IsEnabled", True)
         status.Set("org.a11y.Status", "ScreenReaderEnabled", True)
         self.focus = []  # (role, name) of each object that took the focus
+        self.focus_windows = []  # and the name of its window
         pyatspi.Registry.registerEventListener(self._on_focus, "object:state-changed:focused")
         self.process = subprocess.Popen([path])
         self.app = wait_for(self._application, "the program on the bus")
@@ -97,6 +98,7 @@ class Program:
     def _on_focus(self, event):
         if event.detail1 == 1 and event.source:
             self.focus.append((event.source.getRoleName(), event.source.name))
+            self.focus_windows.append(top_level_name(event.source))
 
     def _application(self):
         desktop = pyatspi.Registry.getDesktop(0)
@@ -114,6 +116,14 @@ class Program:
                     return w
             return None
         return wait_for(find, "a window named %r" % name)
+
+    def open(self, name):
+        """The window of this name once it has the keys: something in it has
+        taken the focus, so a key pressed now goes to it."""
+        window = self.window(name)
+        wait_for(lambda: self.focus_windows and self.focus_windows[-1] == name,
+                 "the keys in %r (focus events: %s)" % (name, self.focus[-4:]))
+        return window
 
     def gone(self, name):
         wait_for(lambda: all(w.name != name or pyatspi.STATE_SHOWING not in states(w)
@@ -134,6 +144,15 @@ class Program:
         if self.process.poll() is None:
             self.process.terminate()
             self.process.wait(30)
+
+
+def top_level_name(accessible):
+    try:
+        while accessible.parent and accessible.parent.getRoleName() != "application":
+            accessible = accessible.parent
+        return accessible.name
+    except Exception:  # gone while being read
+        return None
 
 
 def find(root, role, name=None):
@@ -169,7 +188,7 @@ def message_box_text_and_focus_after_it(program):
     program.keys("Down")
     program.wait_focus("Uninstall")
     program.keys("Return")
-    box = program.window("Error")
+    box = program.open("Error")
     print("The box, as the bus shows it:\n  " + "\n  ".join(describe(box)))
     text = "No installation detected!"
     check(box.description == text, "the box's description: %r" % box.description)
@@ -199,7 +218,7 @@ def wizard_page_and_find_directory(program):
     program.keys("Home")
     program.wait_focus("Install")
     program.keys("Return")
-    wizard = program.window("Destination Directory")
+    wizard = program.open("Destination Directory")
     print("The wizard's page, as the bus shows it:\n  " + "\n  ".join(describe(wizard)))
     for caption in ["Space Required :", "Space Available :"]:
         figure = next((a for a in walk(wizard) if caption in labelled_by(a)), None)
@@ -215,9 +234,9 @@ def wizard_page_and_find_directory(program):
     check(change is not None, "the page's Change Directory button")
 
     program.keys("alt+c")
-    chooser = program.window("Choose Directory")
+    chooser = program.open("Choose Directory")
     program.keys("alt+b")
-    finder = program.window("Find Directory")
+    finder = program.open("Find Directory")
     tree = wait_for(lambda: find(finder, "tree") or find(finder, "tree table"),
                     "Find Directory's tree")
     check(tree.name == "Choose a directory", "the tree's name: %r" % tree.name)
@@ -234,11 +253,70 @@ def wizard_page_and_find_directory(program):
     program.wait_focus("Install")
 
 
+def box_saying(program, caption, says, what, since):
+    """The box of this caption whose text says(), once it shows and has
+    the keys (its OK took the focus after focus event `since`); a screen
+    reader reads its text as its description and its showing label."""
+    def find():
+        for w in children(program.app):
+            if (w.name == caption and pyatspi.STATE_SHOWING in states(w)
+                    and says(w.description)):
+                return w
+        return None
+    box = wait_for(find, "a box %r with %s" % (caption, what))
+    wait_for(lambda: ("push button", "OK") in program.focus[since:],
+             "the keys in the box %r (focus events: %s)" % (caption, program.focus[since:]))
+    labels = [a.name for a in walk(box) if a.getRoleName() == "label"
+              and pyatspi.STATE_SHOWING in states(a)]
+    check(box.description in labels,
+          "the %r box shows its text as a label: %r, %s" % (caption, box.description, labels))
+    return box
+
+
+def kept_files_are_named(program):
+    # Installed by the keys alone: Next, then Finish on the folder page.
+    program.keys("Home")
+    program.wait_focus("Install")
+    program.keys("Return")
+    program.open("Destination Directory")
+    program.keys("alt+n")
+    program.open("Start Menu Folder")
+    since = len(program.focus)
+    program.keys("Return")
+    box_saying(program, "Message", lambda text: text == "Velmora is now installed.",
+               "the installation's end", since)
+    program.keys("Return")
+    program.gone("Message")
+    program.wait_focus("Install")
+
+    # A file of the user's in the installation stays, and the box names it.
+    drive_c = os.path.join(os.environ["XDG_DATA_HOME"], "velmora-install", "drive_c")
+    with open(os.path.join(drive_c, "Velmora", "bin", "my notes.txt"), "w") as mine:
+        mine.write("mine\n")
+    program.keys("Down")
+    program.wait_focus("Uninstall")
+    program.keys("Return")
+    program.open("Uninstall?")
+    since = len(program.focus)
+    program.keys("alt+y")
+    kept = box_saying(program, "Message", lambda text: "did not delete" in text, "what was kept",
+                      since)
+    check("C:\\Velmora\\bin\\my notes.txt" in kept.description,
+          "the kept file is named: %r" % kept.description)
+    since = len(program.focus)
+    program.keys("Return")
+    box_saying(program, "Message", lambda text: text == "Velmora is now Uninstalled!",
+               "the removal's end", since)
+    program.keys("Return")
+    program.gone("Message")
+    program.wait_focus("Uninstall")
+
+
 def main():
     program = Program(sys.argv[1])
     try:
         for scenario in [menu_names_and_arrow_focus, message_box_text_and_focus_after_it,
-                         wizard_page_and_find_directory]:
+                         wizard_page_and_find_directory, kept_files_are_named]:
             print("==", scenario.__name__.replace("_", " "))
             scenario(program)
     except Failure as failure:

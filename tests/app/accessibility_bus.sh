@@ -41,6 +41,11 @@ export XDG_CACHE_HOME="$HOME/.cache"
 export XDG_RUNTIME_DIR="$work/runtime"
 mkdir -p "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$HOME/.icewm"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
+# A current DirectX on the machine, so the wizard asks only for the
+# destination and the Start Menu folder.
+machine="$XDG_DATA_HOME/velmora-install"
+mkdir -p "$machine/drive_c/Windows/System"
+cp "$cd_dir/DirectX/d3drm.dll" "$machine/drive_c/Windows/System/"
 unset WAYLAND_DISPLAY QT_QPA_PLATFORM QT_LINUX_ACCESSIBILITY_ALWAYS_ON QT_ACCESSIBILITY
 export QT_QPA_PLATFORM=xcb
 # No desktop's opener: the program's own folder view stands in.
