@@ -29,6 +29,9 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // Puts the text view where the stock label is in the layout, hiding
+    // that label; false when the box has no such place.
+    bool TakeLabelsPlace();
     // The widest the whole box may be, its frame included.
     int AvailableWidth() const;
 

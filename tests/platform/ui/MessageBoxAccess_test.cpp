@@ -12,6 +12,8 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
+#include <QLabel>
+#include <QLayout>
 #include <QPainter>
 #include <QPixmap>
 #include <QTextEdit>
@@ -73,6 +75,18 @@ TEST(MessageBoxAccess, DetailsHoldEveryLineAndShowWholeForTheEyeAndTheScreenRead
         .Do([&](QWidget* w) {
             auto* box = static_cast<platform::MessageBoxWindow*>(w);
             EXPECT_EQ(box->text(), "Ten names and 30 more.");
+            // The text keeps its place beside the icon, whole on its line.
+            platform::WrappedText* text = box->TextView();
+            ASSERT_NE(text, nullptr);
+            EXPECT_TRUE(text->isVisible());
+            EXPECT_GE(box->layout()->indexOf(text), 0);
+            EXPECT_EQ(text->Lines(), QStringList{"Ten names and 30 more."});
+            QLabel* icon = nullptr;
+            for (QLabel* label : box->findChildren<QLabel*>())
+                if (!label->pixmap().isNull())
+                    icon = label;
+            ASSERT_NE(icon, nullptr);
+            EXPECT_FALSE(text->geometry().intersects(icon->geometry()));
             QTextEdit* view = box->DetailsView();
             ASSERT_NE(view, nullptr);
             EXPECT_FALSE(view->isVisible()) << "the details wait for their button";
