@@ -48,8 +48,6 @@ mkdir -p "$machine/drive_c/Windows/System"
 cp "$cd_dir/DirectX/d3drm.dll" "$machine/drive_c/Windows/System/"
 unset WAYLAND_DISPLAY QT_QPA_PLATFORM QT_LINUX_ACCESSIBILITY_ALWAYS_ON QT_ACCESSIBILITY
 export QT_QPA_PLATFORM=xcb
-# No desktop's opener: the program's own folder view stands in.
-export PATH=/usr/sbin:/usr/bin:/sbin:/bin
 
 # The X server picks a free display itself and says which.
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
