@@ -300,11 +300,12 @@ TEST_F(FolderWindowTest, TheKeysGoOnToTheViewOpenedLastWhenOneCloses) {
     // takes the keys, then the one before it, then the owner.
     views[0]->activateWindow();
     ASSERT_TRUE(WaitUntil([&] { return QApplication::activeWindow() == views[0]; }));
-    for (auto [closing, next] : {std::pair{0, 2}, {2, 1}}) {
-        QTest::keyClick(views[closing]->View(), Qt::Key_W, Qt::ControlModifier);
-        EXPECT_TRUE(WaitUntil([&] { return QApplication::activeWindow() == views[next]; }))
-            << "after view " << closing << " closed";
-        EXPECT_TRUE(WaitUntil([&] { return QApplication::focusWidget() == views[next]->View(); }));
+    for (const std::pair<int, int>& step : {std::pair{0, 2}, {2, 1}}) {
+        platform::FolderWindow* next = views[step.second];
+        QTest::keyClick(views[step.first]->View(), Qt::Key_W, Qt::ControlModifier);
+        EXPECT_TRUE(WaitUntil([&] { return QApplication::activeWindow() == next; }))
+            << "after view " << step.first << " closed";
+        EXPECT_TRUE(WaitUntil([&] { return QApplication::focusWidget() == next->View(); }));
     }
     views[1]->close();
     EXPECT_TRUE(WaitUntil([&] { return QApplication::activeWindow() == &owner; }));
