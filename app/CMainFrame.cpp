@@ -55,13 +55,6 @@ BOOL CMainFrame::PreCreateWindow(win::CREATESTRUCT& cs) {
 int CMainFrame::OnCreate(win::CREATESTRUCT* cs) {
     if (CFrameWnd::OnCreate(cs) == -1)
         return -1;
-    // The commands by the names their pictures show, for screen readers.
-    const char* const names[kButtons] = {"Install",    "Uninstall",       "Run Demos",
-                                         "Explore CD", "Install DirectX", "Exit"};
-    std::vector<platform::AccessibleItem> items;
-    for (int i = 0; i < kButtons; ++i)
-        items.push_back({names[i], ButtonRect(i)});
-    SetAccessibleItems(std::move(items));
     return m_imgSplash.LoadFromResource("DIB_SPLASH256") ? 0 : -1;
 }
 
@@ -133,6 +126,14 @@ void CMainFrame::OnTimer(UINT) {
         }
     }
     m_bLoaded = TRUE;
+    // The commands by the names their pictures show, for screen readers;
+    // only now, since nothing works before the menu shows.
+    const char* const names[kButtons] = {"Install",    "Uninstall",       "Run Demos",
+                                         "Explore CD", "Install DirectX", "Exit"};
+    std::vector<platform::AccessibleItem> items;
+    for (int i = 0; i < kButtons; ++i)
+        items.push_back({names[i], ButtonRect(i)});
+    SetAccessibleItems(std::move(items));
     Invalidate(TRUE);
     EndWaitCursor();
 }
@@ -194,7 +195,7 @@ void CMainFrame::RunButton(int index) {
     Invalidate(TRUE);
 }
 
-void CMainFrame::OnKeyDown(UINT nChar, UINT, UINT) {
+void CMainFrame::OnKeyDown(UINT nChar, UINT, UINT nFlags) {
     // As for the mouse: nothing before the menu shows, and no highlight
     // while a command runs.
     if (!m_bLoaded)
@@ -216,7 +217,9 @@ void CMainFrame::OnKeyDown(UINT nChar, UINT, UINT) {
         return;
     case win::VK_RETURN:
     case win::VK_SPACE:
-        if (!m_bBusy)
+        // One press, one command: a key held down repeats, and the Return
+        // that closed a box over the menu would run the command again.
+        if (!m_bBusy && !(nFlags & win::KF_REPEAT))
             RunButton(m_nHover);
         return;
     default:

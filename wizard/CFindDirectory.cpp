@@ -69,21 +69,23 @@ int CFindDirectory::FillDrives() {
 BOOL CFindDirectory::AddDrive(const std::string& root) {
     int image = 0;
     bool alwaysPlaceholder = false;
+    // The drive's kind as its picture shows it, for those who cannot see it.
+    const char* kind = "";
     switch (win::GetDriveType(root)) {
     case win::DRIVE_REMOVABLE:
-        image = kImageRemovable, alwaysPlaceholder = true;
+        image = kImageRemovable, alwaysPlaceholder = true, kind = "Removable Disk";
         break;
     case win::DRIVE_FIXED:
-        image = kImageFixed;
+        image = kImageFixed, kind = "Local Disk";
         break;
     case win::DRIVE_REMOTE:
-        image = kImageRemote;
+        image = kImageRemote, kind = "Network Drive";
         break;
     case win::DRIVE_CDROM:
-        image = kImageCdRom, alwaysPlaceholder = true;
+        image = kImageCdRom, alwaysPlaceholder = true, kind = "CD Drive";
         break;
     case win::DRIVE_RAMDISK:
-        image = kImageRamDisk;
+        image = kImageRamDisk, kind = "RAM Disk";
         break;
     default:
         return FALSE;
@@ -92,6 +94,7 @@ BOOL CFindDirectory::AddDrive(const std::string& root) {
     std::snprintf(label, sizeof label, "[%c:]", root[0]);
     HTREEITEM item = m_tree.InsertItem(TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE, label, image,
                                        image, 0, 0, 0, TVI_ROOT, TVI_LAST);
+    m_tree.SetItemAccessibleName(item, std::string(kind) + " (" + root[0] + ":)");
     // A disc or floppy is not touched until the user opens its drive: that
     // could mean a spin-up or a "not ready" wait for every drive in the list.
     if (alwaysPlaceholder)

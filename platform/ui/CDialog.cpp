@@ -186,9 +186,7 @@ void CDialog::FocusFirstTabStop() {
 int CDialog::DoModal() {
     QWidget* owner = m_pParent;
     if (!owner)
-        owner = QApplication::activeModalWidget();
-    if (!owner)
-        owner = QApplication::activeWindow();
+        owner = platform::OwnerWindow(nullptr);
     // Declared before the window, so it acts once the window is gone.
     platform::FocusRestorer restoreFocus(owner);
     auto* window = new ModalDialogWindow(this, owner);

@@ -2,6 +2,7 @@
 
 #include "platform/ui/CPropertyPage.h"
 #include "platform/ui/DialogControls.h"
+#include "platform/ui/FocusRestorer.h"
 #include "platform/ui/ModalLoop.h"
 #include "platform/ui/WindowPlacement.h"
 
@@ -66,9 +67,10 @@ int CPropertySheet::DoModal() {
 
     QWidget* owner = m_pParent;
     if (!owner)
-        owner = QApplication::activeModalWidget();
-    if (!owner)
-        owner = QApplication::activeWindow();
+        owner = platform::OwnerWindow(nullptr);
+    // Declared before the window, so it acts once the window is gone: the
+    // keys go back to where they were, with or without a window manager.
+    platform::FocusRestorer restoreFocus(owner);
     auto* window = new SheetWindow(this, owner);
     m_window = window;
     m_hWnd = window;

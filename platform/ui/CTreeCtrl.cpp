@@ -283,6 +283,14 @@ std::string CTreeCtrl::GetItemText(HTREEITEM item) const {
     return item ? item->text(0).toStdString() : std::string();
 }
 
+BOOL CTreeCtrl::SetItemAccessibleName(HTREEITEM item, std::string_view name) {
+    if (!item)
+        return FALSE;
+    item->setData(0, Qt::AccessibleTextRole,
+                  QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
+    return TRUE;
+}
+
 BOOL CTreeCtrl::GetItemImage(HTREEITEM item, int& image, int& selectedImage) const {
     if (!item)
         return FALSE;

@@ -85,6 +85,9 @@ public:
     HTREEITEM GetSelectedItem() const { return GetNextItem(nullptr, TVGN_CARET); }
     BOOL SelectItem(HTREEITEM item);
     std::string GetItemText(HTREEITEM item) const;
+    // What assistive technology reads for the item instead of its label,
+    // where the label alone does not say what its picture shows.
+    BOOL SetItemAccessibleName(HTREEITEM item, std::string_view name);
     BOOL GetItemImage(HTREEITEM item, int& image, int& selectedImage) const;
     LPARAM GetItemData(HTREEITEM item) const;
     BOOL ItemHasChildren(HTREEITEM item) const;

@@ -57,6 +57,32 @@ void SetBuddies(QWidget* parent) {
     }
 }
 
+// A static text names the control that follows it in the template, as the
+// system tells assistive technology: a list, tree or edit without a name of
+// its own takes the text as its name, and a figure that follows a caption
+// ("Space Required :") is labelled by it. Buttons and group boxes carry
+// their own names.
+void NameByLabels(QWidget* parent) {
+    QLabel* label = nullptr;
+    for (QObject* child : parent->children()) {
+        auto* w = qobject_cast<QWidget*>(child);
+        if (!w)
+            continue;
+        auto* next = qobject_cast<QLabel*>(w);
+        if (label && next) {
+            if (label->text().trimmed().endsWith(':') && !label->buddy())
+                label->setBuddy(next);
+        } else if (label && !qobject_cast<QAbstractButton*>(w) && !qobject_cast<QGroupBox*>(w) &&
+                   w->focusPolicy() != Qt::NoFocus) {
+            if (!label->buddy())
+                label->setBuddy(w);
+            if (w->accessibleName().isEmpty())
+                w->setAccessibleName(QString(label->text()).remove('&'));
+        }
+        label = next;
+    }
+}
+
 QWidget* MakeBuiltIn(QWidget* parent, const ControlTemplate& t, std::string& className) {
     const QString text = FromNarrow(t.text);
     if (t.kind == "LTEXT" || t.kind == "RTEXT" || t.kind == "CTEXT") {
@@ -224,6 +250,7 @@ void CreateControls(QWidget* parent, const DialogTemplate& t, const DialogMetric
             previous = w;
     }
     SetBuddies(parent);
+    NameByLabels(parent);
 }
 
 int ControlId(const QWidget* control) {

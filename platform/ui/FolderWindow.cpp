@@ -4,16 +4,18 @@
 #include "platform/ui/FolderModel.h"
 #include "platform/ui/FrameWnd.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/Shell.h"
 #include "platform/ui/WinApp.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
-#include <QDesktopServices>
+#include <QCloseEvent>
 #include <QHeaderView>
 #include <QScreen>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QTreeView>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -21,10 +23,6 @@
 namespace platform {
 
 namespace {
-
-QString HostString(const std::filesystem::path& path) {
-    return QString::fromStdString(path.string());
-}
 
 // How far a window opened over an earlier one is moved down and right: about
 // a title bar, so the earlier window's title stays readable.
@@ -35,6 +33,16 @@ QRect WorkAreaOf(const QWidget* widget) {
     if (!screen)
         screen = QGuiApplication::primaryScreen();
     return screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+}
+
+// How many views have been opened, for the order in which they were.
+int g_viewsOpened = 0;
+
+// Assistive technology takes a plain widget for a panel; the view is a window.
+QAccessibleInterface* FolderWindowAccessible(const QString&, QObject* object) {
+    if (auto* window = qobject_cast<FolderWindow*>(object))
+        return new QAccessibleWidget(window, QAccessible::Window);
+    return nullptr;
 }
 
 } // namespace
@@ -52,6 +60,7 @@ FolderWindow* FolderWindow::Open(const std::filesystem::path& hostFolder,
         owner = QApplication::activeWindow();
     if (owner && !owner->window()->windowIcon().isNull())
         window->setWindowIcon(owner->window()->windowIcon());
+    window->m_owner = owner ? owner->window() : nullptr;
     window->resize(window->FittingSize());
     window->PlaceOver(owner);
     window->show();
@@ -63,7 +72,9 @@ FolderWindow* FolderWindow::Open(const std::filesystem::path& hostFolder,
 
 FolderWindow::FolderWindow(const std::filesystem::path& driveRoot)
     : QWidget(nullptr, Qt::Window), m_driveRoot(driveRoot), m_model(new FolderModel(this)),
-      m_view(new QTreeView(this)) {
+      m_view(new QTreeView(this)), m_opened(++g_viewsOpened) {
+    static const bool accessible = (QAccessible::installFactory(FolderWindowAccessible), true);
+    (void)accessible;
     setAttribute(Qt::WA_DeleteOnClose);
     m_view->setModel(m_model);
     m_view->setRootIsDecorated(false);
@@ -96,6 +107,7 @@ bool FolderWindow::ShowFolder(const std::filesystem::path& hostFolder, const QSt
         return false;
     m_folder = hostFolder;
     setWindowTitle(QString::fromStdString(*windows));
+    m_view->setAccessibleName("Contents of " + QString::fromStdString(*windows));
     for (int column = 0; column < m_model->columnCount(); ++column)
         m_view->resizeColumnToContents(column);
     const int row = std::max(current.isEmpty() ? 0 : m_model->RowOf(current), 0);
@@ -143,17 +155,40 @@ void FolderWindow::OpenEntry(const QModelIndex& index) {
         return;
     const int row = index.row();
     const std::filesystem::path path = m_model->PathAt(row);
-    if (QDesktopServices::openUrl(QUrl::fromLocalFile(HostString(path))))
-        return;
+    const bool folder = m_model->IsFolderAt(row);
     // A folder the desktop cannot show is shown here; a file it cannot
     // open is named in a box.
-    if (m_model->IsFolderAt(row)) {
-        ShowFolder(path);
+    OpenOnDesktop(path, this, [this, path, folder] {
+        if (folder) {
+            ShowFolder(path);
+            return;
+        }
+        const std::string name = ToWindowsPath(path).value_or(path.string());
+        win::MessageBox(this,
+                        "There is no program on this computer that opens this file:\n\n" + name,
+                        "Error", win::MB_OK | win::MB_ICONERROR);
+    });
+}
+
+void FolderWindow::closeEvent(QCloseEvent* event) {
+    QWidget::closeEvent(event);
+    if (!event->isAccepted() || !isActiveWindow())
         return;
+    // The keys go on to the folder view opened last, else to the window the
+    // view was opened over. A window manager would pick one; without one,
+    // no window would get the keys until clicked.
+    QWidget* next = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != this && qobject_cast<FolderWindow*>(w) && w->isVisible() &&
+            (!next ||
+             static_cast<FolderWindow*>(w)->m_opened > static_cast<FolderWindow*>(next)->m_opened))
+            next = w;
+    if (!next && m_owner && m_owner->isVisible())
+        next = m_owner;
+    if (next) {
+        next->raise();
+        next->activateWindow();
     }
-    const std::string name = ToWindowsPath(path).value_or(path.string());
-    win::MessageBox(this, "There is no program on this computer that opens this file:\n\n" + name,
-                    "Error", win::MB_OK | win::MB_ICONERROR);
 }
 
 void FolderWindow::GoUp() {

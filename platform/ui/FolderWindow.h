@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 #include <filesystem>
@@ -20,7 +21,8 @@ class FolderModel;
 // the desktop cannot open is shown in this window instead, and a file it
 // cannot open gets a box that says so. Backspace goes up again, never above
 // the drive's root; Escape and Ctrl+W close it. The window deletes itself
-// when closed.
+// when closed, and the keys go on to the view opened last or to its owner.
+// Assistive technology finds a window holding a list named after the folder.
 class FolderWindow : public QWidget {
     Q_OBJECT
 public:
@@ -32,6 +34,9 @@ public:
     const std::filesystem::path& Folder() const { return m_folder; }
     QTreeView* View() const { return m_view; }
     FolderModel* Model() const { return m_model; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     explicit FolderWindow(const std::filesystem::path& driveRoot);
@@ -47,6 +52,8 @@ private:
     std::filesystem::path m_driveRoot;
     FolderModel* m_model;
     QTreeView* m_view;
+    QPointer<QWidget> m_owner;
+    int m_opened; // the order in which the views were opened
 };
 
 } // namespace platform

@@ -152,6 +152,16 @@ void WatchAnnouncements(std::function<void(QAccessibleInterface* item)> watcher)
     AnnouncementWatcher() = std::move(watcher);
 }
 
+void AnnounceItemsAdded(CFrameWnd* frame) {
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(frame);
+    if (!window)
+        return;
+    for (int i = 0; i < window->childCount(); ++i) {
+        QAccessibleEvent event(window->child(i), QAccessible::ObjectCreated);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
 void AnnounceFocusedItem(CFrameWnd* frame, int index) {
     QAccessibleInterface* window = QAccessible::queryAccessibleInterface(frame);
     QAccessibleInterface* item = window ? window->child(index) : nullptr;

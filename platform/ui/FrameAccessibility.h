@@ -28,6 +28,10 @@ void InstallFrameAccessibility();
 // keyboard focus now, so a screen reader reads its name.
 void AnnounceFocusedItem(CFrameWnd* frame, int index);
 
+// Tells assistive technology that `frame` has (new) items, so a screen
+// reader that read the window before finds them.
+void AnnounceItemsAdded(CFrameWnd* frame);
+
 // For tests: Qt passes announcements on only while a screen reader listens,
 // which none does on the offscreen platform; the watcher sees each one.
 void WatchAnnouncements(std::function<void(QAccessibleInterface* item)> watcher);

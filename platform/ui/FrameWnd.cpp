@@ -2,6 +2,7 @@
 
 #include "platform/ui/WinApp.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -139,8 +140,13 @@ BOOL CFrameWnd::Create(const std::string& className, const std::string& windowNa
     setFocusPolicy(Qt::StrongFocus);
     platform::InstallFrameAccessibility();
     setWindowTitle(QString::fromStdString(cs.lpszName));
-    if (wc.icon)
+    if (wc.icon) {
         setWindowIcon(*wc.icon);
+        // The program's icon, on its dialogs and boxes too: the first frame
+        // window's class icon, as the task list shows it for the program.
+        if (QApplication::windowIcon().isNull())
+            QApplication::setWindowIcon(*wc.icon);
+    }
     setCursor(wc.cursor == win::IDC_WAIT ? Qt::WaitCursor : Qt::ArrowCursor);
     m_clrBackground = SystemColour(wc.background);
     setFixedSize(std::max(cs.cx, 2 * m_nFrame), std::max(cs.cy, 2 * m_nFrame));
@@ -190,6 +196,9 @@ void CFrameWnd::OnAccessiblePress(int) {}
 void CFrameWnd::SetAccessibleItems(std::vector<platform::AccessibleItem> items) {
     m_items = std::move(items);
     m_nItemFocus = 0;
+    platform::AnnounceItemsAdded(this);
+    if (hasFocus() && !m_items.empty())
+        platform::AnnounceFocusedItem(this, m_nItemFocus);
 }
 
 void CFrameWnd::SetAccessibleFocus(int index, bool announce) {
@@ -221,10 +230,16 @@ BOOL CFrameWnd::ShowWindow(int nCmdShow) {
     const BOOL wasVisible = isVisible();
     if (!IsWindowAlive())
         return wasVisible;
-    if (nCmdShow == win::SW_HIDE)
+    if (nCmdShow == win::SW_HIDE) {
         hide();
-    else
+    } else {
         show();
+        // Showing a window activates it. Without a window manager nothing
+        // else would give it the keyboard, and it would get no keys until
+        // clicked.
+        raise();
+        activateWindow();
+    }
     return wasVisible;
 }
 
@@ -422,14 +437,24 @@ void CFrameWnd::keyPressEvent(QKeyEvent* event) {
         QWidget::keyPressEvent(event);
         return;
     }
-    OnKeyDown(vk, 1, event->isAutoRepeat() ? 1 : 0);
+    OnKeyDown(vk, 1, event->isAutoRepeat() ? UINT{win::KF_REPEAT} : UINT{0});
 }
 
 void CFrameWnd::focusInEvent(QFocusEvent* event) {
     QWidget::focusInEvent(event);
-    // A screen reader names the item the keys act on as the window gets them.
-    if (!m_items.empty())
-        platform::AnnounceFocusedItem(this, m_nItemFocus);
+    // A screen reader names the item the keys act on as the window gets
+    // them. Qt tells assistive technology that the window itself has the
+    // focus only once this handler has returned, and the last focus event is
+    // the one a screen reader keeps: the item is named after Qt's event.
+    if (m_items.empty())
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (hasFocus() && !m_items.empty())
+                platform::AnnounceFocusedItem(this, m_nItemFocus);
+        },
+        Qt::QueuedConnection);
 }
 
 void CFrameWnd::closeEvent(QCloseEvent* event) {

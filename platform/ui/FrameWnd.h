@@ -41,6 +41,8 @@ public:
     // Centres the window in the work area of its screen, keeping it inside
     // the work area's left and top edges when the work area is smaller.
     void CenterWindow();
+    // Shows and activates the window (the keys go to it, with or without a
+    // window manager), or hides it.
     BOOL ShowWindow(int nCmdShow);
     BOOL DestroyWindow();
     BOOL IsWindowAlive() const { return m_bCreated && !m_bDestroyed; }
@@ -82,11 +84,14 @@ protected:
     // back in the event loop, so a handler that destroyed it may still return.
     virtual void PostNcDestroy();
     // A key went down while the window has the keyboard focus (WM_KEYDOWN):
-    // nChar is its virtual-key code (VK_*), nRepCnt 1, nFlags 1 when the key
-    // repeats. Only the keys with a VK_ name in WindowTypes.h arrive.
+    // nChar is its virtual-key code (VK_*), nRepCnt 1, nFlags KF_REPEAT when
+    // the press is the keyboard's auto-repeat of a key held down. Only the
+    // keys with a VK_ name in WindowTypes.h arrive.
     virtual void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
     virtual void OnAccessiblePress(int index);
 
+    // Sets the items; assistive technology is told they are there, and the
+    // first one has the keyboard when the window has.
     void SetAccessibleItems(std::vector<platform::AccessibleItem> items);
     // Moves the keyboard's item; with `announce`, assistive technology is
     // told, so a screen reader reads the item's name.

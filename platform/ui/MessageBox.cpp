@@ -3,6 +3,7 @@
 #include "platform/ui/FocusRestorer.h"
 #include "platform/ui/MessageBoxWindow.h"
 #include "platform/ui/ModalLoop.h"
+#include "platform/ui/WindowPlacement.h"
 
 #include <QApplication>
 
@@ -25,20 +26,40 @@ QMessageBox::Icon IconFor(UINT flags) {
     }
 }
 
-} // namespace
+QString FromUtf8(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
-int MessageBox(QWidget* owner, std::string_view text, std::string_view caption, UINT flags) {
+int ShowMessageBox(QWidget* owner, std::string_view text, std::string_view details,
+                   std::string_view caption, UINT flags) {
     platform::FocusRestorer restoreFocus(owner);
     // The text as the caller formatted it: blank lines and a trailing blank
     // are part of it. A box without an owner is a window of its own, tied
     // to no dialog, yet application-modal, so it stays the one to answer
     // while a dialog runs beneath it.
-    platform::MessageBoxWindow box(
-        IconFor(flags), QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())),
-        QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())), owner);
+    platform::MessageBoxWindow box(IconFor(flags), FromUtf8(caption), FromUtf8(text), owner);
+    if (!details.empty())
+        box.SetDetails(FromUtf8(details));
+    // Still a box of the program's, with its icon and its one task bar entry.
+    platform::KeepWithOwner(&box, owner);
     box.setWindowModality(Qt::ApplicationModal);
     platform::RunModalLoop(box);
     return IDOK;
 }
 
+} // namespace
+
+int MessageBox(QWidget* owner, std::string_view text, std::string_view caption, UINT flags) {
+    return ShowMessageBox(owner, text, {}, caption, flags);
+}
+
 } // namespace win
+
+namespace platform {
+
+int MessageBoxWithDetails(QWidget* owner, std::string_view text, std::string_view details,
+                          std::string_view caption, UINT flags) {
+    return win::ShowMessageBox(owner, text, details, caption, flags);
+}
+
+} // namespace platform

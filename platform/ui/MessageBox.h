@@ -13,3 +13,13 @@ namespace win {
 int MessageBox(QWidget* owner, std::string_view text, std::string_view caption, UINT flags);
 
 } // namespace win
+
+namespace platform {
+
+// A message box as win::MessageBox that also keeps `details` behind a
+// "Show Details..." button: text too long for the box itself (a full list,
+// say), which the user can show, scroll and have read out.
+int MessageBoxWithDetails(QWidget* owner, std::string_view text, std::string_view details,
+                          std::string_view caption, UINT flags);
+
+} // namespace platform

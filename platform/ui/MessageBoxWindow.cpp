@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QScreen>
 #include <QShowEvent>
+#include <QTextEdit>
 
 #include <algorithm>
 
@@ -31,20 +32,55 @@ MessageBoxWindow::MessageBoxWindow(Icon icon, const QString& caption, const QStr
                                    QWidget* owner)
     : QMessageBox(icon, caption, text, QMessageBox::Ok, owner) {
     setTextFormat(Qt::PlainText);
+    // Assistive technology reads a box's description when it opens, so the
+    // text is there as well as in the label that shows it.
+    setAccessibleDescription(text);
     // The stock label breaks lines only at blanks up to a limit that can
     // exceed the screen; a text view of ours takes its place in the layout.
     auto* label = findChild<QLabel*>("qt_msgbox_label");
-    auto* grid = qobject_cast<QGridLayout*>(layout());
-    const int index = label && grid ? grid->indexOf(label) : -1;
-    if (index < 0)
+    if (!label)
         return;
+    m_text = new WrappedText(text, this);
+    m_text->setContentsMargins(label->contentsMargins());
+    m_text->setObjectName("velmora_msgbox_text");
+    if (!TakeLabelsPlace()) {
+        delete m_text;
+        m_text = nullptr;
+    }
+}
+
+bool MessageBoxWindow::TakeLabelsPlace() {
+    auto* label = findChild<QLabel*>("qt_msgbox_label");
+    auto* grid = qobject_cast<QGridLayout*>(layout());
+    const int index = label && grid && m_text ? grid->indexOf(label) : -1;
+    if (index < 0)
+        return false;
     int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
     grid->getItemPosition(index, &row, &column, &rowSpan, &columnSpan);
     const Qt::Alignment alignment = grid->itemAt(index)->alignment();
-    m_text = new WrappedText(text, this);
-    m_text->setContentsMargins(label->contentsMargins());
+    // The stock label stays, hidden, since the box keeps its text there.
     label->hide();
     grid->addWidget(m_text, row, column, rowSpan, columnSpan, alignment);
+    m_text->show();
+    return true;
+}
+
+void MessageBoxWindow::SetDetails(const QString& details) {
+    // The stock box lays itself out anew for its details, with its own
+    // label back in place: ours takes that place again.
+    setDetailedText(details);
+    if (m_text && !TakeLabelsPlace()) {
+        m_text->hide();
+        if (auto* label = findChild<QLabel*>("qt_msgbox_label"))
+            label->show();
+    }
+    // The stock box shows the details in a text view without a name.
+    if (auto* view = findChild<QTextEdit*>())
+        view->setAccessibleName("Details");
+}
+
+QTextEdit* MessageBoxWindow::DetailsView() const {
+    return detailedText().isEmpty() ? nullptr : findChild<QTextEdit*>();
 }
 
 int MessageBoxWindow::AvailableWidth() const {

@@ -1,7 +1,10 @@
 #include "platform/ui/ModalLoop.h"
 
+#include "platform/ui/TaskBar.h"
+
 #include <QDialog>
 #include <QThread>
+#include <QWindow>
 
 namespace platform {
 
@@ -19,6 +22,11 @@ int CurrentLoopLevel() {
 } // namespace
 
 int RunModalLoop(QDialog& dialog) {
+    // A window over another belongs with it and has no task bar entry.
+    if (!dialog.isVisible() &&
+        (dialog.parentWidget() ||
+         (dialog.windowHandle() && dialog.windowHandle()->transientParent())))
+        KeepOffTaskBar(&dialog);
     // exec runs its own event loop one level deeper than the caller's.
     Loops().push_back({&dialog, CurrentLoopLevel() + 1});
     const std::size_t depth = Loops().size();

@@ -18,8 +18,14 @@
 #include <vector>
 
 #include <QDesktopServices>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QString>
 #include <QUrl>
+
+#include <optional>
 
 namespace win {
 
@@ -27,16 +33,92 @@ BOOL OpenFolderView(std::string_view folder, QWidget* owner) {
     auto resolved = platform::ResolvePath(folder);
     if (!resolved)
         return FALSE;
-    const QUrl url = QUrl::fromLocalFile(QString::fromStdString(resolved->host.string()));
-    // A desktop without a file manager still gets a view: a window of ours.
-    if (!QDesktopServices::openUrl(url) &&
-        !platform::FolderWindow::Open(resolved->host, resolved->driveRoot, owner))
+    std::error_code error;
+    if (!std::filesystem::is_directory(resolved->host, error))
         return Fail(ERROR_FILE_NOT_FOUND);
+    // A desktop without a file manager still gets a view: a window of ours.
+    QPointer<QWidget> over = owner;
+    const bool owned = owner != nullptr;
+    platform::OpenOnDesktop(
+        resolved->host, nullptr, [host = resolved->host, root = resolved->driveRoot, over, owned] {
+            platform::FolderWindow::Open(host, root, owned ? over.data() : nullptr);
+        });
     SetLastError(ERROR_SUCCESS);
     return TRUE;
 }
 
 } // namespace win
+
+namespace platform {
+
+namespace {
+
+std::optional<QString>& OpenerSetting() {
+    static std::optional<QString> program;
+    return program;
+}
+
+int g_runningOpeners = 0;
+
+QString OpenerProgram() {
+    if (OpenerSetting())
+        return *OpenerSetting();
+    const QString platform = QGuiApplication::platformName();
+    return platform == "offscreen" || platform == "minimal" ? QString() : "xdg-open";
+}
+
+} // namespace
+
+void SetDesktopOpener(const QString& program) {
+    OpenerSetting() = program;
+}
+
+int RunningDesktopOpeners() {
+    return g_runningOpeners;
+}
+
+void OpenOnDesktop(const std::filesystem::path& path, QObject* context,
+                   std::function<void()> failed) {
+    const QString host = QString::fromStdString(path.string());
+    const QString name = OpenerProgram();
+    const QString program = name.isEmpty() ? QString() : QStandardPaths::findExecutable(name);
+    if (program.isEmpty()) {
+        // Qt's way: its URL handlers, then the platform's services, which
+        // say only whether they started something.
+        if (!QDesktopServices::openUrl(QUrl::fromLocalFile(host)))
+            failed();
+        return;
+    }
+    // The process belongs to the application, not to the window that asked:
+    // closing that window must not kill a file manager on its way up.
+    auto* process = new QProcess(QCoreApplication::instance());
+    process->setProgram(program);
+    process->setArguments({host});
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    QPointer<QObject> guard = context;
+    const bool guarded = context != nullptr;
+    auto ended = [process, guard, guarded, failed = std::move(failed)](bool opened) {
+        --g_runningOpeners;
+        process->deleteLater();
+        if (!opened && (!guarded || guard))
+            failed();
+    };
+    QObject::connect(process, &QProcess::finished, process,
+                     [ended](int code, QProcess::ExitStatus status) {
+                         ended(status == QProcess::NormalExit && code == 0);
+                     });
+    QObject::connect(process, &QProcess::errorOccurred, process,
+                     [ended](QProcess::ProcessError error) {
+                         // A crash ends in finished() as well.
+                         if (error == QProcess::FailedToStart)
+                             ended(false);
+                     });
+    ++g_runningOpeners;
+    process->start();
+}
+
+} // namespace platform
 
 namespace win {
 

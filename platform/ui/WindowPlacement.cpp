@@ -1,10 +1,12 @@
 #include "platform/ui/WindowPlacement.h"
 
 #include "platform/ui/FrameWnd.h"
+#include "platform/ui/WinApp.h"
 
 #include <QApplication>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
 namespace platform {
 
@@ -27,6 +29,31 @@ void CentreOverOwner(QWidget* window, QWidget* owner) {
     // move() sets the window's own position, a flag that keeps Qt from
     // placing it again when it shows.
     window->move(KeepInWorkArea(place, work).topLeft());
+}
+
+} // namespace platform
+
+namespace platform {
+
+QWidget* OwnerWindow(QWidget* owner) {
+    if (owner)
+        return owner->window();
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
+    if (QWidget* active = QApplication::activeWindow())
+        return active;
+    QWidget* main = AfxGetApp() ? AfxGetApp()->m_pMainWnd : nullptr;
+    return main && main->isVisible() ? main : nullptr;
+}
+
+void KeepWithOwner(QWidget* window, QWidget* owner) {
+    QWidget* over = OwnerWindow(owner);
+    if (!over || over == window || window->parentWidget())
+        return;
+    window->winId();
+    over->winId();
+    if (window->windowHandle() && over->windowHandle())
+        window->windowHandle()->setTransientParent(over->windowHandle());
 }
 
 } // namespace platform

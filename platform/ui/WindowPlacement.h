@@ -11,4 +11,14 @@ namespace platform {
 // pixels too high and 10 too far left.
 void CentreOverOwner(QWidget* window, QWidget* owner);
 
+// The window that a window opened over `owner` belongs with: `owner`'s own
+// window, else the innermost modal window, the active window or the
+// program's main window while it shows; null when there is none.
+QWidget* OwnerWindow(QWidget* owner);
+
+// Tells the window manager that a window without a parent belongs with
+// OwnerWindow(owner) (a transient of it), so that it is kept above it and
+// the program has one entry in the task bar, not one per box.
+void KeepWithOwner(QWidget* window, QWidget* owner);
+
 } // namespace platform

@@ -84,6 +84,12 @@ enum : UINT {
     VK_DOWN = 0x28,
 };
 
+// The flags of OnKeyDown: the key was already down, so this press is the
+// keyboard's auto-repeat.
+enum : UINT {
+    KF_REPEAT = 0x4000,
+};
+
 using HCURSOR = int;        // a standard cursor's IDC_ number, 0 for none
 using HBRUSH = int;         // a system colour + 1, 0 for none
 using HICON = const QIcon*; // shared and kept for the life of the process

@@ -69,8 +69,10 @@ QStringList BreakLines(const QString& text, const QFontMetrics& metrics, int wid
     return lines;
 }
 
-WrappedText::WrappedText(const QString& text, QWidget* parent) : QWidget(parent), m_text(text) {
-    setAccessibleName(text);
+WrappedText::WrappedText(const QString& text, QWidget* parent) : QLabel(parent), m_text(text) {
+    // The label holds the text for whoever reads it; the lines drawn are ours.
+    setTextFormat(Qt::PlainText);
+    setText(text);
 }
 
 void WrappedText::SetMaximumTextWidth(int pixels) {

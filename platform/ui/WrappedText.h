@@ -1,7 +1,7 @@
 #pragma once
 
+#include <QLabel>
 #include <QStringList>
-#include <QWidget>
 
 class QFontMetrics;
 
@@ -14,9 +14,11 @@ namespace platform {
 // not shown; a line break in the text always breaks.
 QStringList BreakLines(const QString& text, const QFontMetrics& metrics, int width);
 
-// A widget showing such text: as wide as its longest line, up to a maximum,
-// and as high as its lines at the width it is given.
-class WrappedText : public QWidget {
+// A label showing such text: as wide as its longest line, up to a maximum,
+// and as high as its lines at the width it is given. It is a label so that
+// assistive technology finds it as one, static text named by the whole
+// text, as it finds the label of any box.
+class WrappedText : public QLabel {
 public:
     explicit WrappedText(const QString& text, QWidget* parent = nullptr);
 

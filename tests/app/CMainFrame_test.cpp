@@ -609,6 +609,36 @@ TEST_F(MainFrameTest, KeysDoNothingBeforeTheMenuShows) {
     EXPECT_EQ(frame->m_nHover, 0);
     EXPECT_TRUE(frame->commands.empty());
     EXPECT_EQ(Screen(frame), Picture("DIB_SPLASH256"));
+    // Nor does a screen reader find commands that do nothing yet.
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(frame.data());
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->childCount(), 0);
+    EXPECT_EQ(window->focusChild(), nullptr);
+    frame->OnTimer(1);
+    EXPECT_EQ(window->childCount(), 6);
+}
+
+TEST_F(MainFrameTest, AHeldReturnOrSpaceRunsTheLitCommandOnce) {
+    ASSERT_TRUE(StartMenu());
+    frame->activateWindow();
+    ASSERT_TRUE(WaitUntil([&] { return frame->hasFocus(); }));
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Space}) {
+        frame->commands.clear();
+        // The press that closed a box over the menu, or the first of a held
+        // key, went elsewhere or ran the command; what repeats runs nothing.
+        for (int i = 0; i < 3; ++i) {
+            QKeyEvent repeat(QEvent::KeyPress, key, Qt::NoModifier, QString(), true);
+            QApplication::sendEvent(frame, &repeat);
+        }
+        EXPECT_TRUE(frame->commands.empty()) << QKeySequence(key).toString().toStdString();
+        QTest::keyClick(frame, key);
+        EXPECT_EQ(frame->commands, std::vector<std::string>{"Install"});
+    }
+    // The arrows repeat as they always do: a held arrow moves on.
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier, QString(), true);
+    QApplication::sendEvent(frame, &down);
+    QApplication::sendEvent(frame, &down);
+    EXPECT_EQ(frame->m_nHover, 2);
 }
 
 // What assistive technology was told, by the names of the items it was
@@ -653,6 +683,8 @@ TEST_F(MainFrameTest, ScreenReadersFindTheSixCommandsAndHearTheHighlightMove) {
         EXPECT_EQ(item->actionInterface()->actionNames(),
                   QStringList{QAccessibleActionInterface::pressAction()});
     }
+    // Named once the window has the keys, after Qt has said the window has them.
+    EXPECT_TRUE(WaitUntil([&] { return !Announced().empty(); }));
     EXPECT_EQ(Announced(), std::vector<std::string>{"Install"})
         << "named as the window got the keys";
 

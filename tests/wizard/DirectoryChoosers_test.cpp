@@ -8,6 +8,7 @@
 
 #include "WizardFixture.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QScreen>
 #include <QTest>
@@ -152,6 +153,8 @@ TEST_F(FindDirectory, ListsDrivesInLetterOrderWithTheirPicturesAndLeavesUnknownO
     std::vector<std::string> labels;
     std::vector<std::pair<int, int>> images;
     std::vector<bool> buttons;
+    std::vector<std::string> spoken;
+    QString treeName;
     Run([&](CFindDirectory& d, QTreeWidget* tree) {
         labels = Labels(nullptr, tree);
         for (int i = 0; i < tree->topLevelItemCount(); ++i) {
@@ -160,6 +163,15 @@ TEST_F(FindDirectory, ListsDrivesInLetterOrderWithTheirPicturesAndLeavesUnknownO
             images.push_back({image, selected});
             buttons.push_back(tree->topLevelItem(i)->childCount() > 0);
         }
+        // What a screen reader says: the tree by its label, each drive with
+        // the kind its picture shows.
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(tree);
+        ASSERT_NE(a, nullptr);
+        treeName = a->text(QAccessible::Name);
+        for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+            const QModelIndex index = tree->model()->index(i, 0);
+            spoken.push_back(index.data(Qt::AccessibleTextRole).toString().toStdString());
+        }
         EXPECT_EQ(d.m_tree.GetSelectedItem(), nullptr) << "nothing is selected at first";
         EXPECT_EQ(d.GetSafeHwnd()->focusWidget(),
                   platform::FindControl(d.GetSafeHwnd(), win::IDOK));
@@ -167,6 +179,10 @@ TEST_F(FindDirectory, ListsDrivesInLetterOrderWithTheirPicturesAndLeavesUnknownO
         EXPECT_FALSE(tree->topLevelItem(0)->icon(0).isNull());
     });
     EXPECT_EQ(labels, (std::vector<std::string>{"[A:]", "[C:]", "[D:]", "[E:]", "[F:]", "[G:]"}));
+    EXPECT_EQ(treeName, "Choose a directory");
+    EXPECT_EQ(spoken,
+              (std::vector<std::string>{"Removable Disk (A:)", "Local Disk (C:)", "CD Drive (D:)",
+                                        "Local Disk (E:)", "Network Drive (F:)", "RAM Disk (G:)"}));
     EXPECT_EQ(images,
               (std::vector<std::pair<int, int>>{{1, 1}, {0, 0}, {2, 2}, {0, 0}, {3, 3}, {4, 4}}));
     // Removable and CD drives always get a button; the others only with subdirectories

@@ -11,6 +11,7 @@
 
 #include "WizardFixture.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QTimer>
 #include <QTreeWidget>
@@ -64,6 +65,17 @@ TEST_F(InstallWizard, DefaultsFinishWithTheDirectoryTheFolderAndTheProgramsFolde
             required = Text(w, 1003);
             available = Text(w, 1004);
             directory = Text(w, 1001);
+            // Each figure is labelled by the caption before it, for a screen
+            // reader that reads "250,289" only as a number otherwise.
+            for (auto [id, caption] :
+                 {std::pair{1003, "Space Required :"}, std::pair{1004, "Space Available :"}}) {
+                QAccessibleInterface* figure =
+                    QAccessible::queryAccessibleInterface(platform::FindControl(w, id));
+                ASSERT_NE(figure, nullptr);
+                const auto labels = figure->relations(QAccessible::Label);
+                ASSERT_EQ(labels.size(), 1) << caption;
+                EXPECT_EQ(labels[0].first->text(QAccessible::Name), caption);
+            }
             // First page: Next only.
             EXPECT_FALSE(Button(w, ID_WIZBACK)->isEnabled());
             EXPECT_TRUE(Button(w, ID_WIZNEXT)->isEnabled());

@@ -8,6 +8,7 @@
 #include "tests/support/TempMachine.h"
 #include "tests/support/WaitUntil.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QHeaderView>
 #include <QPainter>
@@ -17,6 +18,8 @@
 #include <QTreeView>
 
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 namespace fs = std::filesystem;
 
@@ -239,3 +242,84 @@ TEST_F(FolderWindowTest, NothingOpensForWhatIsNoFolder) {
 }
 
 } // namespace
+
+// The desktop's opener stood in by a script that ends as the test says:
+// only a failure it reports brings up our own view.
+TEST_F(FolderWindowTest, AnOpenerThatEndsInFailureBringsUpOurViewAndOneThatSucceedsDoesNot) {
+    const fs::path bin = machine.DriveC() / "opener";
+    fs::create_directories(bin);
+    struct Case {
+        const char* name;
+        const char* script; // empty: no such program
+        bool ourView;
+    } cases[] = {
+        {"no opener on this desktop", "exit 3", true},
+        {"opened", "exit 0", false},
+        {"killed", "kill -9 $$", true},
+        {"missing", "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path opener = bin / c.name;
+        const fs::path ran = bin / (std::string(c.name) + ".ran");
+        if (*c.script) {
+            std::ofstream(opener) << "#!/bin/sh\necho \"$1\" > '" << ran.string() << "'\n"
+                                  << c.script << "\n";
+            fs::permissions(opener, fs::perms::owner_all);
+        }
+        platform::SetDesktopOpener(QString::fromStdString(opener.string()));
+        ASSERT_TRUE(win::OpenFolderView("C:\\Velmora"));
+        // Done once the opener has ended and what follows has run.
+        ASSERT_TRUE(WaitUntil([&] {
+            return platform::RunningDesktopOpeners() == 0 &&
+                   (c.ourView == !FolderWindows().empty());
+        }));
+        if (*c.script) {
+            EXPECT_EQ(ReadFile(ran), (machine.DriveC() / "Velmora").string() + "\n");
+        }
+        const auto views = FolderWindows();
+        if (c.ourView) {
+            ASSERT_EQ(views.size(), 1u);
+            EXPECT_EQ(views[0]->windowTitle(), "C:\\Velmora");
+        }
+        for (platform::FolderWindow* w : views)
+            delete w;
+    }
+    platform::SetDesktopOpener({});
+}
+
+TEST_F(FolderWindowTest, TheKeysGoOnToTheViewOpenedLastWhenOneCloses) {
+    QWidget owner;
+    owner.show();
+    std::vector<QPointer<platform::FolderWindow>> views;
+    for (int i = 0; i < 3; ++i)
+        views.push_back(
+            platform::FolderWindow::Open(machine.DriveC() / "Velmora", machine.DriveC(), &owner));
+    ASSERT_TRUE(WaitUntil([&] { return QApplication::activeWindow() == views[2]; }));
+    // The first view is the active one, then it closes: the last opened
+    // takes the keys, then the one before it, then the owner.
+    views[0]->activateWindow();
+    ASSERT_TRUE(WaitUntil([&] { return QApplication::activeWindow() == views[0]; }));
+    for (const std::pair<int, int>& step : {std::pair{0, 2}, {2, 1}}) {
+        platform::FolderWindow* next = views[step.second];
+        QTest::keyClick(views[step.first]->View(), Qt::Key_W, Qt::ControlModifier);
+        EXPECT_TRUE(WaitUntil([&] { return QApplication::activeWindow() == next; }))
+            << "after view " << step.first << " closed";
+        EXPECT_TRUE(WaitUntil([&] { return QApplication::focusWidget() == next->View(); }));
+    }
+    views[1]->close();
+    EXPECT_TRUE(WaitUntil([&] { return QApplication::activeWindow() == &owner; }));
+}
+
+TEST_F(FolderWindowTest, AssistiveTechnologyFindsAWindowWithANamedList) {
+    platform::FolderWindow* window =
+        platform::FolderWindow::Open(machine.DriveC() / "Velmora", machine.DriveC());
+    ASSERT_NE(window, nullptr);
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(window);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->role(), QAccessible::Window);
+    EXPECT_EQ(a->text(QAccessible::Name), "C:\\Velmora");
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(window->View());
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->text(QAccessible::Name), "Contents of C:\\Velmora");
+}
