@@ -110,8 +110,12 @@ void CDeleting::Tell(const Notices& notices) {
             win::MessageBox(GetSafeHwnd(), notice.text, "Error", win::MB_OK | win::MB_ICONERROR);
             break;
         case Notice::Kind::Message:
-            win::MessageBox(GetSafeHwnd(), notice.text, "Message",
-                            win::MB_OK | win::MB_ICONINFORMATION);
+            if (notice.details.empty())
+                win::MessageBox(GetSafeHwnd(), notice.text, "Message",
+                                win::MB_OK | win::MB_ICONINFORMATION);
+            else
+                platform::MessageBoxWithDetails(GetSafeHwnd(), notice.text, notice.details,
+                                                "Message", win::MB_OK | win::MB_ICONINFORMATION);
             break;
         }
     }

@@ -20,24 +20,32 @@ bool IsFolder(const std::string& path) {
                            std::filesystem::file_type::directory;
 }
 
-std::string Listed(std::vector<std::string> paths) {
+std::vector<std::string> Sorted(std::vector<std::string> paths) {
     std::sort(paths.begin(), paths.end(), platform::NaturalPathLess);
-    return DescribeKept(paths);
+    return paths;
 }
 
 } // namespace
 
-std::string KeptMessage(const RemovalOutcome& outcome, std::string_view filesHeading,
-                        std::string_view foldersHeading, std::string_view rootsHeading,
-                        std::string_view closing) {
+KeptText KeptMessage(const RemovalOutcome& outcome, std::string_view filesHeading,
+                     std::string_view foldersHeading, std::string_view rootsHeading,
+                     std::string_view closing) {
     std::vector<std::string> files, ownFolders;
     for (const std::string& path : outcome.keptFiles)
         (IsFolder(path) ? ownFolders : files).push_back(path);
-    std::string text;
-    auto section = [&text](std::string_view heading, const std::vector<std::string>& paths) {
-        if (paths.empty())
+    std::string text, every;
+    bool cut = false;
+    auto section = [&](std::string_view heading, const std::vector<std::string>& unsorted) {
+        if (unsorted.empty())
             return;
-        text += std::string(heading) + "\n\n" + Listed(paths) + "\n\n";
+        const std::vector<std::string> paths = Sorted(unsorted);
+        const std::string listed = DescribeKept(paths);
+        text += std::string(heading) + "\n\n" + listed + "\n\n";
+        std::string all;
+        for (const std::string& path : paths)
+            all += (all.empty() ? "" : "\n") + path;
+        every += std::string(heading) + "\n\n" + all + "\n\n";
+        cut = cut || all != listed;
     };
     section(filesHeading, files);
     section("These folders were not made by Velmora, so they were kept with everything in them:",
@@ -46,5 +54,6 @@ std::string KeptMessage(const RemovalOutcome& outcome, std::string_view filesHea
     section(rootsHeading, outcome.keptRoots);
     if (closing.empty())
         text.erase(text.size() - 2); // the last list's blank line
-    return text + std::string(closing);
+    every.erase(every.size() - 2);
+    return {text + std::string(closing), cut ? every : std::string()};
 }

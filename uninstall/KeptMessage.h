@@ -11,7 +11,13 @@
 // they hold either (`foldersHeading`), and the folders that were there
 // before the installation used them (`rootsHeading`), then `closing` when
 // there is one. Each list is in the order a person reads it, numbers by
-// their value.
-std::string KeptMessage(const RemovalOutcome& outcome, std::string_view filesHeading,
-                        std::string_view foldersHeading, std::string_view rootsHeading,
-                        std::string_view closing);
+// their value. A list too long for the box names its first paths and how
+// many more; then `details` names every path of every list, for the box's
+// details, so each kept path can be read.
+struct KeptText {
+    std::string text;
+    std::string details; // empty when the text names every path
+};
+KeptText KeptMessage(const RemovalOutcome& outcome, std::string_view filesHeading,
+                     std::string_view foldersHeading, std::string_view rootsHeading,
+                     std::string_view closing);

@@ -14,7 +14,8 @@ struct Notice {
     };
     Kind kind = Kind::Error;
     std::string text;
-    DWORD error = 0; // with SystemText
+    DWORD error = 0;     // with SystemText
+    std::string details; // more to read behind the box's details button, if any
 };
 
 using Notices = std::vector<Notice>;

@@ -27,11 +27,11 @@ Notice SystemText(DWORD error) {
                            : win::FormatMessage(error);
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
         text.pop_back();
-    return {Notice::Kind::SystemText, std::move(text), error};
+    return {Notice::Kind::SystemText, std::move(text), error, {}};
 }
 
 Notice Error(std::string text) {
-    return {Notice::Kind::Error, std::move(text), 0};
+    return {Notice::Kind::Error, std::move(text), 0, {}};
 }
 
 bool IsDirectory(const std::string& path) {
@@ -190,11 +190,12 @@ Uninstallation::Stage Uninstallation::RemoveTree(const RecordedTree& tree,
         failed = true;
     }
     NameFailures(stage.outcome, settingsRoot, gone && !texts.gone, texts.failure, notices, failed);
-    if (stage.outcome.KeptAnything())
-        notices.push_back({Notice::Kind::Message,
-                           KeptMessage(stage.outcome, texts.files, texts.folders, texts.ownRoots,
-                                       failed ? "" : texts.closing),
-                           0});
+    if (stage.outcome.KeptAnything()) {
+        KeptText kept = KeptMessage(stage.outcome, texts.files, texts.folders, texts.ownRoots,
+                                    failed ? "" : texts.closing);
+        notices.push_back(
+            {Notice::Kind::Message, std::move(kept.text), 0, std::move(kept.details)});
+    }
     stage.failed = failed;
     stage.notices = std::move(notices);
     return stage;

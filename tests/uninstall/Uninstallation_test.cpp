@@ -290,6 +290,26 @@ TEST_F(UninstallationTest, AReinstallKilledBeforeARenameNeverDisownsTheOldCopy) 
     }
 }
 
+// Twelve files of the user's in an installed folder: the box names the
+// first ten and how many more, and its details name every one of them.
+TEST_F(UninstallationTest, EveryKeptPathCanBeReadInTheDetails) {
+    Install("C:\\Velmora");
+    for (int i = 1; i <= 12; ++i)
+        WriteFile(C("Velmora/src/Tunnel/note" + std::to_string(i) + ".txt"), 1);
+    Uninstallation work;
+    work.TakeRecord({});
+    const auto stage = work.RemoveInstallation(installDir, {});
+    ASSERT_EQ(stage.notices.size(), 1u);
+    const Notice& kept = stage.notices[0];
+    EXPECT_THAT(kept.text, ::testing::HasSubstr("note10.txt\nand 2 more"));
+    EXPECT_THAT(kept.text, ::testing::Not(::testing::HasSubstr("note12.txt")));
+    for (int i = 1; i <= 12; ++i)
+        EXPECT_THAT(kept.details, ::testing::HasSubstr("C:\\Velmora\\src\\Tunnel\\note" +
+                                                       std::to_string(i) + ".txt\n"));
+    EXPECT_THAT(kept.details,
+                ::testing::HasSubstr("These folders were kept because they still hold them:"));
+}
+
 // A clean run tells nothing, removes everything and leaves no record.
 TEST_F(UninstallationTest, ACleanRunTellsNothingAndLeavesNothing) {
     Install("C:\\Velmora");
