@@ -119,16 +119,13 @@ public:
                                 : platform::EntryNameError(name);
             if (refusal != win::ERROR_SUCCESS)
                 return win::Fail(refusal);
-            if (!waitIfPending(name))
-                return false;
             if (entry.kind == EntryKind::Directory) {
-                // Made while the files before it are still being copied, so
-                // the workers never run dry at a folder's edge. A failure
-                // already known stops the walk here; one found later may
-                // leave a few folders made after the failing file, each
-                // recorded before it was made.
-                if (m_workers.Failed())
+                // Made only once every file before it is copied, as one
+                // thread makes it: when one of them fails, no folder after
+                // it is made or recorded.
+                if (!m_workers.Drain())
                     return false;
+                pending.clear();
                 auto targetChild = std::make_shared<Directory>();
                 if (!MakeRecordedSubdirectory(*target, name, m_journal, *targetChild))
                     return false;
@@ -142,6 +139,8 @@ public:
                     return false;
                 continue;
             }
+            if (!waitIfPending(name))
+                return false;
             Directory::CopyTarget prepared = target->PrepareCopyIn(name);
             // Recorded as the file system will hold it: an existing file
             // keeps its own spelling.
