@@ -7,7 +7,6 @@
 #include "platform/files/WindowsPath.h"
 #include "platform/files/WorkerThreads.h"
 
-#include <algorithm>
 #include <memory>
 #include <unordered_set>
 
@@ -17,10 +16,16 @@ using platform::EntryKind;
 
 namespace {
 
-// The length of a child's Windows path, without making it.
-std::size_t ChildPathLength(const Directory& directory, std::string_view name) {
+// Whether a child's Windows path is longer than a path may be, without
+// making it. No path counts more characters than it has bytes, so only a
+// long one is counted.
+bool ChildPathTooLong(const Directory& directory, std::string_view name) {
     const std::string& path = directory.Path();
-    return path.size() + (path.empty() || path.back() != '\\' ? 1 : 0) + name.size();
+    const std::size_t separator = path.empty() || path.back() != '\\' ? 1 : 0;
+    constexpr std::size_t kLongest = kMaxPath - 1;
+    return path.size() + separator + name.size() > kLongest &&
+           platform::WindowsPathLength(path) + separator + platform::WindowsPathLength(name) >
+               kLongest;
 }
 
 void Show(const CopyProgress& progress, const std::string& status) {
@@ -113,8 +118,7 @@ public:
             if (IsSkippedByWalks(name))
                 continue;
             // Only what a Windows path can name is copied, as a path would be refused.
-            DWORD refusal = std::max(ChildPathLength(*source, name),
-                                     ChildPathLength(*target, name)) > kMaxPath - 1
+            DWORD refusal = ChildPathTooLong(*source, name) || ChildPathTooLong(*target, name)
                                 ? DWORD{win::ERROR_FILENAME_EXCED_RANGE}
                                 : platform::EntryNameError(name);
             if (refusal != win::ERROR_SUCCESS)
