@@ -12,7 +12,7 @@ using win::Transfer;
 
 // An I/O error is the device's read fault when the call read and its write
 // fault when it wrote; every other errno means the same either way.
-TEST(ErrorFromErrno, AnIoErrorIsAReadOrAWriteFaultAsTheCallWent) {
+TEST(LastErrorTest, AnIoErrorIsAReadOrAWriteFaultAsTheCallWent) {
     struct Row {
         int err;
         Transfer transfer;

@@ -117,7 +117,7 @@ TEST_F(FileSystemTest, FailuresCarryTheErrorWindowsGives) {
 // opened folders the installation copies with; nothing takes the name. The
 // source is a sysfs attribute: its size says a page, its reads end after a
 // line, which a copy takes for an I/O error reading it.
-TEST_F(FileSystemTest, ASourceThatCannotBeReadIsAReadFault) {
+TEST_F(FileSystemTest, ACopyOfASourceThatCannotBeReadIsAReadFault) {
     std::optional<fs::path> shortFile;
     for (const char* candidate :
          {"/sys/kernel/uevent_seqnum", "/sys/kernel/mm/transparent_hugepage/enabled",

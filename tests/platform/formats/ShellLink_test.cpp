@@ -98,9 +98,11 @@ TEST_F(ShellLinkTest, SavingReplacesAnEarlierLinkAndRefusesWhatWindowsRefuses) {
     win::ShellLink relative;
     EXPECT_EQ(relative.SetPath("bin\\demo.exe"), win::E_INVALIDARG);
     EXPECT_EQ(relative.SetPath(std::string(300, 'a').insert(0, "C:\\")), win::E_INVALIDARG);
+}
 
-    // The limit counts characters as the link stores them (UTF-16), not the
-    // bytes of an accented name here: 259 are taken, 260 are not.
+// The path limit counts characters as the link stores them (UTF-16), not
+// the bytes of an accented name here: 259 are taken, 260 are not.
+TEST_F(ShellLinkTest, PathsAreMeasuredInCharactersAsWindowsMeasuresThem) {
     std::string accented = "C:";
     for (int name = 0; name < 16; ++name) {
         accented += "\\";
