@@ -7,7 +7,6 @@
 #include "platform/files/WindowsPath.h"
 #include "platform/files/WorkerThreads.h"
 
-#include <algorithm>
 #include <memory>
 #include <unordered_set>
 
@@ -17,10 +16,16 @@ using platform::EntryKind;
 
 namespace {
 
-// The length of a child's Windows path, without making it.
-std::size_t ChildPathLength(const Directory& directory, std::string_view name) {
+// Whether a child's Windows path is longer than a path may be, without
+// making it. No path counts more characters than it has bytes, so only a
+// long one is counted.
+bool ChildPathTooLong(const Directory& directory, std::string_view name) {
     const std::string& path = directory.Path();
-    return path.size() + (path.empty() || path.back() != '\\' ? 1 : 0) + name.size();
+    const std::size_t separator = path.empty() || path.back() != '\\' ? 1 : 0;
+    constexpr std::size_t kLongest = kMaxPath - 1;
+    return path.size() + separator + name.size() > kLongest &&
+           platform::WindowsPathLength(path) + separator + platform::WindowsPathLength(name) >
+               kLongest;
 }
 
 void Show(const CopyProgress& progress, const std::string& status) {
@@ -113,22 +118,18 @@ public:
             if (IsSkippedByWalks(name))
                 continue;
             // Only what a Windows path can name is copied, as a path would be refused.
-            DWORD refusal = std::max(ChildPathLength(*source, name),
-                                     ChildPathLength(*target, name)) > kMaxPath - 1
+            DWORD refusal = ChildPathTooLong(*source, name) || ChildPathTooLong(*target, name)
                                 ? DWORD{win::ERROR_FILENAME_EXCED_RANGE}
                                 : platform::EntryNameError(name);
             if (refusal != win::ERROR_SUCCESS)
                 return win::Fail(refusal);
-            if (!waitIfPending(name))
-                return false;
             if (entry.kind == EntryKind::Directory) {
-                // Made while the files before it are still being copied, so
-                // the workers never run dry at a folder's edge. A failure
-                // already known stops the walk here; one found later may
-                // leave a few folders made after the failing file, each
-                // recorded before it was made.
-                if (m_workers.Failed())
+                // Made only once every file before it is copied, as one
+                // thread makes it: when one of them fails, no folder after
+                // it is made or recorded.
+                if (!m_workers.Drain())
                     return false;
+                pending.clear();
                 auto targetChild = std::make_shared<Directory>();
                 if (!MakeRecordedSubdirectory(*target, name, m_journal, *targetChild))
                     return false;
@@ -142,6 +143,8 @@ public:
                     return false;
                 continue;
             }
+            if (!waitIfPending(name))
+                return false;
             Directory::CopyTarget prepared = target->PrepareCopyIn(name);
             // Recorded as the file system will hold it: an existing file
             // keeps its own spelling.

@@ -17,11 +17,14 @@
 // in between files is shown once every file before it is copied, and a
 // failure is reported with the error of the first file, in the walk's
 // order, that failed. Files are handed to the threads a few consecutive
-// ones at a time; once a file fails no file after it is begun, but the one
-// another thread has under way at that moment may still be written (recorded
-// before it takes its name, as every file is). The thread that hands the
-// work in (the window's) shows the progress and keeps the window painting
-// while it waits.
+// ones at a time; once a file fails no file after it is begun, but those
+// other threads have under way at that moment may still be written (recorded
+// before it takes its name, as every file is). The walk makes each folder
+// only once Drain says every file before it is copied, so such a file lies
+// between the failing one and the next folder in the walk's order, in a
+// folder one thread would have made too, and no folder after a failure is
+// made or recorded. The thread that hands the work in (the window's) shows
+// the progress and keeps the window painting while it waits.
 class CopyWorkers {
 public:
     // `threads` copying threads (see platform::WorkerThreads); with none, each file is copied on

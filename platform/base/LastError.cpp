@@ -136,7 +136,7 @@ std::string FormatMessage(DWORD code) {
     return buffer;
 }
 
-DWORD ErrorFromErrno(int err, bool missingIsPath) {
+DWORD ErrorFromErrno(int err, bool missingIsPath, Transfer transfer) {
     switch (err) {
     case 0:
         return ERROR_SUCCESS;
@@ -165,7 +165,7 @@ DWORD ErrorFromErrno(int err, bool missingIsPath) {
     case ETXTBSY:
         return ERROR_SHARING_VIOLATION;
     case EIO:
-        return ERROR_WRITE_FAULT;
+        return transfer == Transfer::Reading ? ERROR_READ_FAULT : ERROR_WRITE_FAULT;
     case EINVAL:
         return ERROR_INVALID_PARAMETER;
     case ENOMEDIUM:
@@ -175,8 +175,8 @@ DWORD ErrorFromErrno(int err, bool missingIsPath) {
     }
 }
 
-BOOL FailWithErrno(int err, bool missingIsPath) {
-    SetLastError(ErrorFromErrno(err, missingIsPath));
+BOOL FailWithErrno(int err, bool missingIsPath, Transfer transfer) {
+    SetLastError(ErrorFromErrno(err, missingIsPath, transfer));
     return FALSE;
 }
 

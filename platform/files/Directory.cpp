@@ -315,7 +315,7 @@ bool Directory::List(std::vector<DirectoryEntry>& entries) const {
         const int err = errno;
         if (fd >= 0)
             ::close(fd);
-        return win::FailWithErrno(err, true);
+        return win::FailWithErrno(err, true, win::Transfer::Reading);
     }
     const bool indexing = !m_namesRead;
     while (true) {
@@ -367,7 +367,7 @@ bool Directory::List(std::vector<DirectoryEntry>& entries) const {
         // away) is no end of the listing.
         if (indexing)
             m_names.clear();
-        return win::FailWithErrno(err, true);
+        return win::FailWithErrno(err, true, win::Transfer::Reading);
     }
     m_namesRead = true;
     win::SetLastError(win::ERROR_SUCCESS);
@@ -562,7 +562,7 @@ int Directory::OpenFile(const DirectoryEntry& entry, struct stat& st) const {
         fd = ::open(resolved->host.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     }
     if (fd < 0) {
-        win::FailWithErrno(errno);
+        win::FailWithErrno(errno, false, win::Transfer::Reading);
         return -1;
     }
     // It may have changed since it was listed; only a regular file is read.
@@ -615,13 +615,13 @@ bool Directory::WriteCopyIn(const Directory& source, const DirectoryEntry& entry
         ::close(in);
         return win::Fail(refusal);
     }
-    const int err = WriteCopy(in, src, m_fd, m_device, target.name, target.replacing, attributes,
-                              aboutToTakeItsName);
+    const CopyError failure = WriteCopy(in, src, m_fd, m_device, target.name, target.replacing,
+                                        attributes, aboutToTakeItsName);
     ::close(in);
-    if (err == ECANCELED)
+    if (failure.err == ECANCELED)
         return false; // the hook said why
-    if (err)
-        return win::FailWithErrno(err, true);
+    if (failure.err)
+        return win::FailWithErrno(failure.err, true, failure.transfer);
     win::SetLastError(win::ERROR_SUCCESS);
     return true;
 }

@@ -24,12 +24,12 @@ BOOL CFile::Open(const char* lpszFileName, UINT nOpenFlags) {
         return FALSE;
     const int fd = ::open(path->host.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        return win::FailWithErrno(errno);
+        return win::FailWithErrno(errno, false, win::Transfer::Reading);
     struct stat info {};
     if (::fstat(fd, &info) != 0) {
         const int err = errno;
         ::close(fd);
-        return win::FailWithErrno(err);
+        return win::FailWithErrno(err, false, win::Transfer::Reading);
     }
     if (!S_ISREG(info.st_mode)) {
         // Windows refuses to open a directory (or a device) as a file.
@@ -47,7 +47,7 @@ BOOL CFile::Open(const char* lpszFileName, UINT nOpenFlags) {
         if (mapping == MAP_FAILED) {
             const int err = errno;
             ::close(fd);
-            return win::FailWithErrno(err);
+            return win::FailWithErrno(err, false, win::Transfer::Reading);
         }
     }
     m_fd = fd;

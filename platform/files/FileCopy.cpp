@@ -40,13 +40,13 @@ thread_local std::vector<std::pair<dev_t, dev_t>> t_noReflink;
 // (reflink), else the kernel's own copy, else plain reads and writes.
 constexpr std::uint64_t kCopySlice = 16u << 20;
 
-int CopyContents(int in, dev_t inDevice, int out, dev_t outDevice, std::uint64_t size) {
+CopyError CopyContents(int in, dev_t inDevice, int out, dev_t outDevice, std::uint64_t size) {
     if (size == 0)
-        return 0;
+        return {};
     const std::pair<dev_t, dev_t> devices{inDevice, outDevice};
     if (std::find(t_noReflink.begin(), t_noReflink.end(), devices) == t_noReflink.end()) {
         if (::ioctl(out, FICLONE, in) == 0)
-            return 0;
+            return {};
         if (errno == EOPNOTSUPP || errno == ENOTTY || errno == EXDEV || errno == EINVAL)
             t_noReflink.push_back(devices);
     }
@@ -58,29 +58,33 @@ int CopyContents(int in, dev_t inDevice, int out, dev_t outDevice, std::uint64_t
             // In slices, so a long copy lets the user interface move between them.
             n = ::copy_file_range(in, nullptr, out, nullptr,
                                   std::min<std::uint64_t>(size - done, kCopySlice), 0);
-            if (n < 0 &&
-                (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL)) {
+            // An I/O error does not say whether the source or the copy
+            // failed: the same bytes read and written one by one tell.
+            if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP ||
+                          errno == EINVAL || errno == EIO)) {
                 kernelCopy = false;
                 continue;
             }
+            if (n < 0)
+                return {errno, win::Transfer::Writing};
         } else {
             static thread_local std::vector<char> buffer(1 << 20);
             n = ::read(in, buffer.data(), buffer.size());
-            for (ssize_t written = 0; n > 0 && written < n;) {
+            if (n < 0)
+                return {errno, win::Transfer::Reading};
+            for (ssize_t written = 0; written < n;) {
                 ssize_t w = ::write(out, buffer.data() + written, static_cast<size_t>(n - written));
                 if (w < 0)
-                    return errno;
+                    return {errno, win::Transfer::Writing};
                 written += w;
             }
         }
-        if (n < 0)
-            return errno;
         if (n == 0)
-            return EIO; // the source shrank while we copied it
+            return {EIO, win::Transfer::Reading}; // the source shrank while we copied it
         done += static_cast<std::uint64_t>(n);
         KeepResponsive();
     }
-    return 0;
+    return {};
 }
 
 // A random temporary name. It begins with a dot, so no directory walk ever
@@ -227,17 +231,21 @@ int PublishFile(int dirFd, dev_t dirDevice, const std::string& name, bool replac
     return err;
 }
 
-int WriteCopy(int in, const struct stat& source, int dirFd, dev_t dirDevice,
-              const std::string& name, bool replacing, std::optional<DWORD> attributes,
-              const StampHook& aboutToTakeItsName) {
+CopyError WriteCopy(int in, const struct stat& source, int dirFd, dev_t dirDevice,
+                    const std::string& name, bool replacing, std::optional<DWORD> attributes,
+                    const StampHook& aboutToTakeItsName) {
     mode_t mode = source.st_mode & 07777;
     if (attributes)
         mode = (*attributes & win::FILE_ATTRIBUTE_READONLY) ? (mode & ~S_IWUSR) : (mode | S_IWUSR);
-    return PublishFile(
+    // Everything but the contents' reads writes the copy.
+    win::Transfer transfer = win::Transfer::Writing;
+    const int err = PublishFile(
         dirFd, dirDevice, name, replacing, mode,
         [&](int out) {
-            int err = CopyContents(in, source.st_dev, out, dirDevice,
-                                   static_cast<std::uint64_t>(source.st_size));
+            const CopyError copied = CopyContents(in, source.st_dev, out, dirDevice,
+                                                  static_cast<std::uint64_t>(source.st_size));
+            transfer = copied.transfer;
+            int err = copied.err;
             struct timespec times[2] = {source.st_atim, source.st_mtim};
             if (!err && ::futimens(out, times) != 0)
                 err = errno;
@@ -246,6 +254,7 @@ int WriteCopy(int in, const struct stat& source, int dirFd, dev_t dirDevice,
             return err;
         },
         aboutToTakeItsName);
+    return {err, err ? transfer : win::Transfer::Writing};
 }
 
 } // namespace platform

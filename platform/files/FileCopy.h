@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/base/LastError.h"
 #include "platform/base/WinTypes.h"
 #include "platform/files/FileStamp.h"
 
@@ -43,12 +44,20 @@ using StampHook = std::function<bool(const win::FileStamp&)>;
 int PublishFile(int dirFd, dev_t dirDevice, const std::string& name, bool replacing, mode_t mode,
                 const std::function<int(int out)>& write, const StampHook& aboutToTakeItsName);
 
+// The errno of a copy's failure (0: none), and whether it came reading the
+// source or writing the copy: a read error on the CD is not a write error
+// on the disk.
+struct CopyError {
+    int err = 0;
+    win::Transfer transfer = win::Transfer::Writing;
+};
+
 // PublishFile with a copy of the open file `in` (whose own description is
 // `source`): its contents, mode, modification time and attributes.
 // `attributes` as win::CopyFile takes them (nothing: the source's own).
-int WriteCopy(int in, const struct stat& source, int dirFd, dev_t dirDevice,
-              const std::string& name, bool replacing, std::optional<DWORD> attributes,
-              const StampHook& aboutToTakeItsName);
+CopyError WriteCopy(int in, const struct stat& source, int dirFd, dev_t dirDevice,
+                    const std::string& name, bool replacing, std::optional<DWORD> attributes,
+                    const StampHook& aboutToTakeItsName);
 
 // For tests and benchmarks: whether unnamed files may be used (they are
 // when the file system supports them); false writes every copy under a

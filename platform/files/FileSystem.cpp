@@ -196,7 +196,7 @@ BOOL FindFile::First(std::string_view pattern) {
         return Fail(ERROR_ACCESS_DENIED);
     DIR* dir = ::opendir(m_dirHost.c_str());
     if (!dir)
-        return FailWithErrno(errno, true);
+        return FailWithErrno(errno, true, Transfer::Reading);
     m_dir = dir;
     if (!wild) {
         // Resolution already found the entry's real name, whatever its case.
@@ -208,7 +208,7 @@ BOOL FindFile::First(std::string_view pattern) {
     if (!Advance()) {
         const int err = errno;
         Close();
-        return err != 0 ? FailWithErrno(err, true) : Fail(ERROR_FILE_NOT_FOUND);
+        return err != 0 ? FailWithErrno(err, true, Transfer::Reading) : Fail(ERROR_FILE_NOT_FOUND);
     }
     return TRUE;
 }
@@ -219,7 +219,8 @@ BOOL FindFile::Next() {
     if (!Advance()) {
         // A directory that fails part-way (a disc read error, a folder taken
         // away) is no end of the listing: the caller must be able to tell.
-        return errno != 0 ? FailWithErrno(errno, true) : Fail(ERROR_NO_MORE_FILES);
+        return errno != 0 ? FailWithErrno(errno, true, Transfer::Reading)
+                          : Fail(ERROR_NO_MORE_FILES);
     }
     return TRUE;
 }
@@ -307,7 +308,8 @@ BOOL CopyFile(std::string_view source, std::string_view target, BOOL failIfExist
 
     int in = ::open(from->host.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
-        return errno == ENOENT ? FailMissing(from->host) : FailWithErrno(errno);
+        return errno == ENOENT ? FailMissing(from->host)
+                               : FailWithErrno(errno, false, Transfer::Reading);
     struct stat src {};
     if (::fstat(in, &src) != 0 || S_ISDIR(src.st_mode)) {
         ::close(in);
@@ -342,11 +344,12 @@ BOOL CopyFile(std::string_view source, std::string_view target, BOOL failIfExist
                                                : FailWithErrno(err, true);
     }
     const std::string name = to->host.filename().string();
-    const int err = platform::WriteCopy(in, src, dirFd, dirSt.st_dev, name, exists, attributes, {});
+    const platform::CopyError failure =
+        platform::WriteCopy(in, src, dirFd, dirSt.st_dev, name, exists, attributes, {});
     ::close(in);
     ::close(dirFd);
-    if (err)
-        return FailWithErrno(err, true);
+    if (failure.err)
+        return FailWithErrno(failure.err, true, failure.transfer);
     SetLastError(ERROR_SUCCESS);
     return TRUE;
 }

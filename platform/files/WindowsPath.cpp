@@ -22,6 +22,12 @@ namespace {
 
 constexpr size_t kMaxPathChars = 259; // MAX_PATH less the terminating NUL
 
+// Whether a path is over the limit. No path counts more characters than it
+// has bytes, so only a long one needs counting.
+bool OverMaxPath(std::string_view path) {
+    return path.size() > kMaxPathChars && WindowsPathLength(path) > kMaxPathChars;
+}
+
 bool IsSeparator(char c) {
     return c == '\\' || c == '/';
 }
@@ -97,6 +103,32 @@ bool Inside(const std::string& path, const std::string& root) {
 }
 
 } // namespace
+
+std::size_t WindowsPathLength(std::string_view path) {
+    std::size_t units = 0;
+    for (std::size_t i = 0; i < path.size();) {
+        const auto lead = static_cast<unsigned char>(path[i]);
+        const std::size_t bytes = lead < 0x80                   ? 1
+                                  : lead >= 0xC2 && lead < 0xE0 ? 2
+                                  : lead >= 0xE0 && lead < 0xF0 ? 3
+                                  : lead >= 0xF0 && lead < 0xF5 ? 4
+                                                                : 0;
+        std::size_t have = 1;
+        while (have < bytes && i + have < path.size() &&
+               (static_cast<unsigned char>(path[i + have]) & 0xC0) == 0x80)
+            ++have;
+        if (bytes == 0 || have < bytes) {
+            // Not UTF-8: the byte stands for one replacement character, as
+            // the text shown for it has.
+            ++units;
+            ++i;
+            continue;
+        }
+        units += bytes == 4 ? 2 : 1;
+        i += bytes;
+    }
+    return units;
+}
 
 std::string FoldCase(std::string_view name) {
     if (IsAscii(name)) {
@@ -223,7 +255,7 @@ bool StartFromCurrentDirectory(ParsedPath& parsed, bool wholePath) {
 }
 
 std::optional<ParsedPath> ParseWindowsPath(std::string_view windowsPath, Wildcards wildcards) {
-    if (windowsPath.size() > kMaxPathChars) {
+    if (OverMaxPath(windowsPath)) {
         win::SetLastError(win::ERROR_FILENAME_EXCED_RANGE);
         return std::nullopt;
     }
@@ -346,7 +378,7 @@ std::uint64_t PathLookUpCount() {
 }
 
 bool IsNormalisedWindowsPath(std::string_view path) {
-    if (path.size() < 3 || path.size() > kMaxPathChars || !std::isupper((unsigned char)path[0]) ||
+    if (path.size() < 3 || OverMaxPath(path) || !std::isupper((unsigned char)path[0]) ||
         path[1] != ':' || path[2] != '\\')
         return false;
     if (path.size() == 3)
@@ -388,7 +420,7 @@ std::optional<HostPath> ResolvePath(std::string_view windowsPath, Wildcards wild
     result.drive = drive->letter;
     result.driveRoot = drive->root;
     result.windows = JoinWindowsPath(drive->letter, parsed->components);
-    if (result.windows.size() > kMaxPathChars) {
+    if (OverMaxPath(result.windows)) {
         win::SetLastError(win::ERROR_FILENAME_EXCED_RANGE);
         return std::nullopt;
     }

@@ -29,15 +29,21 @@ enum class Wildcards { Refuse, AllowInLastComponent };
 // the current directory; ".." never climbs above the drive's root; a missing
 // component is looked up without regard to case ("D:\Bin" finds "bin").
 // Refuses, with the last error set and nothing returned: a name Windows
-// refuses (ERROR_INVALID_NAME), a path over 259 characters
-// (ERROR_FILENAME_EXCED_RANGE), an unmapped drive (ERROR_PATH_NOT_FOUND), and
-// anything that would lead outside the drive's folder through a link
+// refuses (ERROR_INVALID_NAME), a path over 259 characters as
+// WindowsPathLength counts them (ERROR_FILENAME_EXCED_RANGE), an unmapped drive
+// (ERROR_PATH_NOT_FOUND), and anything that would lead outside the drive's folder through a link
 // (ERROR_ACCESS_DENIED).
 std::optional<HostPath> ResolvePath(std::string_view windowsPath,
                                     Wildcards wildcards = Wildcards::Refuse);
 
 // The Windows path of a host path, on the drive whose folder holds it.
 std::optional<std::string> ToWindowsPath(const std::filesystem::path& hostPath);
+
+// The length of a path as Windows measures it against MAX_PATH: in UTF-16
+// code units, not in the bytes of its UTF-8 here. An accented letter counts
+// one, a character beyond the Basic Multilingual Plane two (a surrogate
+// pair), and a byte that begins no character one.
+std::size_t WindowsPathLength(std::string_view path);
 
 // Whether a single name is one Windows would accept for a file or directory.
 bool IsValidWindowsName(std::string_view name, bool allowWildcards = false);

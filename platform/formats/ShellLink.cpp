@@ -199,7 +199,8 @@ namespace win {
 namespace {
 
 // The string fields are counted in 16 bits; the shell itself refuses paths
-// of MAX_PATH and more and descriptions of its info-tip size and more.
+// of MAX_PATH characters (UTF-16 units, as it stores them) and more and
+// descriptions of its info-tip size and more.
 constexpr std::size_t kMaxDescription = 1023;
 
 bool IsFullDrivePath(std::string_view path) {
@@ -220,7 +221,7 @@ std::uint64_t FileTime(const struct timespec& t) {
 } // namespace
 
 HRESULT ShellLink::SetPath(std::string_view path) {
-    if (!IsFullDrivePath(path) || path.size() >= static_cast<std::size_t>(kMaxPath))
+    if (!IsFullDrivePath(path) || platform::WindowsPathLength(path) >= std::size_t{kMaxPath})
         return E_INVALIDARG;
     m_path = path;
     return S_OK;
@@ -234,7 +235,7 @@ HRESULT ShellLink::SetDescription(std::string_view description) {
 }
 
 HRESULT ShellLink::SetWorkingDirectory(std::string_view directory) {
-    if (directory.size() >= static_cast<std::size_t>(kMaxPath))
+    if (platform::WindowsPathLength(directory) >= std::size_t{kMaxPath})
         return E_INVALIDARG;
     m_workingDirectory = directory;
     return S_OK;

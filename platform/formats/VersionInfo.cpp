@@ -315,7 +315,7 @@ std::optional<std::vector<std::uint8_t>> GetFileVersionInfo(std::string_view pat
         return std::nullopt;
     const int fd = ::open(resolved->host.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        FailWithErrno(errno);
+        FailWithErrno(errno, false, Transfer::Reading);
         return std::nullopt;
     }
     struct stat st {};
@@ -329,7 +329,7 @@ std::optional<std::vector<std::uint8_t>> GetFileVersionInfo(std::string_view pat
     void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
     ::close(fd);
     if (mapped == MAP_FAILED) {
-        FailWithErrno(errno);
+        FailWithErrno(errno, false, Transfer::Reading);
         return std::nullopt;
     }
     std::optional<std::vector<std::uint8_t>> result;

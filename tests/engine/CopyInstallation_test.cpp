@@ -261,6 +261,49 @@ TEST(CopyNamesTest, AnExistingNameInAnotherCaseIsWrittenUnderItsOwnName) {
         << "the two folders were there already";
 }
 
+// A tree is copied as deep as Windows paths reach, counted in characters
+// (UTF-16 units) as Windows counts them: accented names, two bytes a
+// letter here, reach as far as plain ones, and the first entry over the
+// limit fails the copy.
+TEST(CopyNamesTest, PathsOfAccentedNamesReachAsFarAsWindowsPathsDo) {
+    // Below "C:\Velmora\bin\" (15 characters): five folders of 40 accented
+    // letters and a file of `fileLetters`, so the file's path is 15 + 5 * 41
+    // + `fileLetters` characters long, 1.9 times as many bytes.
+    auto accented = [](int letters) {
+        std::string name;
+        for (int i = 0; i < letters; ++i)
+            name += "\xC3\xA9";
+        return name;
+    };
+    struct Row {
+        int fileLetters;
+        bool copied;
+    } rows[] = {{39, true}, {40, false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(15 + 5 * 41 + row.fileLetters) + " characters");
+        TempMachine machine;
+        const fs::path cd = machine.MapDrive('E', "cdrom", "cd");
+        fs::path relative = "bin";
+        for (int folder = 0; folder < 5; ++folder)
+            relative /= accented(39) + char('a' + folder);
+        relative /= accented(row.fileLetters);
+        WriteFile(cd / relative, 3, 'f');
+
+        InstallJournal journal;
+        win::SetLastError(0);
+        EXPECT_EQ(CopyInstallation("E:", "C:\\Velmora", {}, journal), row.copied);
+        const fs::path copy = machine.DriveC() / "Velmora" / relative;
+        if (row.copied) {
+            EXPECT_EQ(ReadFile(copy), "fff");
+            EXPECT_EQ(journal.Record().files.size(), 1u);
+        } else {
+            EXPECT_EQ(win::GetLastError(), win::ERROR_FILENAME_EXCED_RANGE);
+            EXPECT_FALSE(fs::exists(copy));
+            EXPECT_TRUE(fs::is_directory(copy.parent_path())) << "the folders are within reach";
+        }
+    }
+}
+
 // On the CD a link is followed only as a path would follow it: within its
 // drive's folder, and never out of it. Below the destination no link is
 // followed at all, wherever it leads: what is written is where the record

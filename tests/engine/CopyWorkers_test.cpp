@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -52,6 +53,57 @@ void ExpectedShows(const fs::path& dir, const std::string& format, std::size_t& 
         ExpectedShows(entry.path(), format, files, out);
     }
     out.push_back({"step", files});
+}
+
+// Every entry of a tree in the order the walk meets it, as paths below the
+// installation ("bin\\Demo0\\f1.dat").
+void WalkOrder(const fs::path& dir, const std::string& path, std::vector<std::string>& out) {
+    for (auto& entry : fs::directory_iterator(dir)) {
+        const std::string child = path + "\\" + entry.path().filename().string();
+        out.push_back(child);
+        if (entry.is_directory() && !entry.is_symlink())
+            WalkOrder(entry.path(), child, out);
+    }
+}
+
+// Fills `dir` with files, four folders (each with a file and a folder of
+// its own) and one entry that `make` makes, until the file system lists
+// that entry just before a folder and after a few other entries: names and
+// the order of making are tried until it does (some file systems list in
+// the order made, some in reverse, some by a hash of the name). The entry's
+// name, or nothing.
+std::string EntryJustBeforeAFolder(const fs::path& dir,
+                                   const std::function<void(const fs::path&)>& make) {
+    for (int attempt = 0; attempt < 64; ++attempt) {
+        fs::remove_all(dir);
+        const std::string suffix = std::to_string(attempt);
+        const std::string name = "failing" + suffix + ".dat";
+        auto files = [&] {
+            for (int f = 0; f < 24; ++f)
+                WriteFile(dir / ("f" + std::to_string(f) + ".dat"), 16);
+        };
+        auto folders = [&] {
+            for (int d = 0; d < 4; ++d) {
+                const fs::path folder = dir / ("Zdemo" + std::to_string(d) + "_" + suffix);
+                WriteFile(folder / "top.txt", 4);
+                WriteFile(folder / "Ysub" / "inside.txt", 3);
+            }
+        };
+        if (attempt % 2 == 0) {
+            files();
+            make(dir / name);
+            folders();
+        } else {
+            folders();
+            make(dir / name);
+            files();
+        }
+        std::vector<fs::directory_entry> order(fs::directory_iterator(dir), {});
+        for (std::size_t i = 8; i + 1 < order.size(); ++i)
+            if (order[i].path().filename() == name && order[i + 1].is_directory())
+                return name;
+    }
+    return {};
 }
 
 class CopyWorkersTest : public ::testing::Test {
@@ -181,6 +233,92 @@ TEST_F(CopyWorkersTest, TheErrorShownIsThatOfTheFirstFailingFileInTheWalksOrder)
                             fs::perm_options::add);
             for (auto& e : fs::recursive_directory_iterator(machine.DriveC() / "Velmora"))
                 fs::permissions(e.path(), fs::perms::owner_write, fs::perm_options::add);
+        }
+    }
+}
+
+// A file that fails just before a folder in the walk's order, while the
+// threads still copy the files before it: however many threads copy, the
+// folder and everything after it is neither made nor recorded, and the copy
+// ends with the error, the files and the record one thread leaves (no file
+// after the failure comes before that folder, so none may be under way).
+TEST_F(CopyWorkersTest, NoFolderAfterAFailedFileIsMadeWhateverTheThreads) {
+    const fs::path mixed = cd / "bin" / "Mixed";
+    const fs::path velmora = machine.DriveC() / "Velmora";
+    struct Row {
+        const char* what;
+        std::function<void(const fs::path&)> make; // the entry on the CD
+        bool readOnlyTarget;                       // a read-only file of its name in the way
+        DWORD error;
+    } rows[] = {
+        {"a source that is gone",
+         [](const fs::path& p) { fs::create_symlink(p.parent_path() / "gone", p); }, false,
+         win::ERROR_FILE_NOT_FOUND},
+        {"a read-only file in the way", [](const fs::path& p) { WriteFile(p, 8); }, true,
+         win::ERROR_ACCESS_DENIED},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::string failing = EntryJustBeforeAFolder(mixed, row.make);
+        ASSERT_FALSE(failing.empty()) << "the file system never listed it before a folder";
+        std::vector<std::string> walk;
+        WalkOrder(cd / "bin", "bin", walk);
+        WalkOrder(cd / "src", "src", walk);
+        const auto failedAt =
+            std::find(walk.begin(), walk.end(), "bin\\Mixed\\" + failing) - walk.begin();
+        // Whether a path of the installation comes after the failing file in the walk.
+        auto afterTheFailure = [&](const std::string& below) {
+            auto at = std::find(walk.begin(), walk.end(), below);
+            return at != walk.end() && at - walk.begin() > failedAt;
+        };
+
+        struct Outcome {
+            bool copied;
+            DWORD error;
+            std::map<std::string, std::string> layout;
+            std::set<std::string> directories, files;
+        };
+        auto copy = [&](int threads) {
+            platform::OverrideWorkerThreads(threads);
+            fs::remove_all(velmora);
+            if (row.readOnlyTarget) {
+                WriteFile(velmora / "bin" / "Mixed" / failing, 1);
+                fs::permissions(velmora / "bin" / "Mixed" / failing, fs::perms::owner_write,
+                                fs::perm_options::remove);
+            }
+            InstallJournal journal;
+            win::SetLastError(0);
+            Outcome outcome{CopyInstallation("E:", "C:\\Velmora", {}, journal),
+                            win::GetLastError(),
+                            Layout(velmora),
+                            {},
+                            {}};
+            const InstallRecord& record = journal.Record();
+            outcome.directories.insert(record.directories.begin(), record.directories.end());
+            for (const auto& f : record.files)
+                outcome.files.insert(f.path);
+            return outcome;
+        };
+        const Outcome alone = copy(0);
+        for (int threads : {0, 1, 2, 4}) {
+            SCOPED_TRACE("threads: " + std::to_string(threads));
+            const Outcome shared = copy(threads);
+            EXPECT_FALSE(shared.copied);
+            EXPECT_EQ(shared.error, row.error) << win::FormatMessage(shared.error);
+            const std::string root = "C:\\Velmora\\";
+            for (const std::string& directory : shared.directories)
+                EXPECT_FALSE(directory.rfind(root, 0) == 0 &&
+                             afterTheFailure(directory.substr(root.size())))
+                    << directory << " was made after the failure";
+            for (const auto& [path, contents] : shared.layout) {
+                std::string below = path;
+                std::replace(below.begin(), below.end(), '/', '\\');
+                EXPECT_FALSE(contents == "<dir>" && afterTheFailure(below))
+                    << path << " was made after the failure";
+            }
+            EXPECT_EQ(shared.directories, alone.directories);
+            EXPECT_EQ(shared.files, alone.files);
+            EXPECT_EQ(shared.layout, alone.layout);
         }
     }
 }

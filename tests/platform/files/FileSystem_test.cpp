@@ -1,4 +1,5 @@
 #include "platform/base/LastError.h"
+#include "platform/files/Directory.h"
 #include "platform/files/FileCopy.h"
 #include "platform/files/FileSystem.h"
 #include "tests/support/TempMachine.h"
@@ -7,8 +8,11 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
+#include <optional>
 #include <set>
+#include <string>
 #include <sys/stat.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 using namespace win;
@@ -106,6 +110,66 @@ TEST_F(FileSystemTest, FailuresCarryTheErrorWindowsGives) {
     }
     EXPECT_TRUE(fs::exists(C() / "dir" / "file.txt"));
     EXPECT_FALSE(fs::exists(C() / "a"));
+}
+
+// A source that cannot be read to its end fails a copy with the read
+// fault, not the write fault, through the Win32 call and through the
+// opened folders the installation copies with; nothing takes the name. The
+// source is a sysfs attribute: its size says a page, its reads end after a
+// line, which a copy takes for an I/O error reading it.
+TEST_F(FileSystemTest, ACopyOfASourceThatCannotBeReadIsAReadFault) {
+    std::optional<fs::path> shortFile;
+    for (const char* candidate :
+         {"/sys/kernel/uevent_seqnum", "/sys/kernel/mm/transparent_hugepage/enabled",
+          "/sys/power/state"}) {
+        std::error_code ec;
+        if (fs::is_regular_file(candidate, ec) &&
+            fs::file_size(candidate, ec) > ReadFile(candidate).size() && !ec) {
+            shortFile = candidate;
+            break;
+        }
+    }
+    if (!shortFile)
+        GTEST_SKIP() << "no sysfs attribute that reads short of its size";
+    machine.AddDriveTableLine("S: cdrom " + shortFile->parent_path().string());
+    const std::string source = "S:\\" + shortFile->filename().string();
+
+    struct Row {
+        const char* what;
+        std::function<bool()> copy;
+    } rows[] = {
+        {"CopyFile", [&] { return CopyFile(source, "C:\\copied", FALSE) != FALSE; }},
+        {"an opened folder's copy",
+         [&] {
+             platform::Directory from, to;
+             std::vector<platform::DirectoryEntry> entries;
+             if (from.Open("S:\\", platform::Directory::Below::Follow) !=
+                     platform::Directory::Opened::Yes ||
+                 to.Open("C:\\", platform::Directory::Below::Confine) !=
+                     platform::Directory::Opened::Yes ||
+                 !from.List(entries)) {
+                 ADD_FAILURE() << "the folders could not be opened: " << GetLastError();
+                 return true;
+             }
+             for (const auto& entry : entries)
+                 if (entry.name == shortFile->filename().string())
+                     return to.CopyFileIn(from, entry, "copied", FILE_ATTRIBUTE_ARCHIVE, {});
+             ADD_FAILURE() << "the folder does not list " << *shortFile;
+             return true;
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        SetLastError(0);
+        EXPECT_FALSE(row.copy());
+        EXPECT_EQ(GetLastError(), ERROR_READ_FAULT) << FormatMessage(GetLastError());
+        EXPECT_EQ(FormatMessage(GetLastError()),
+                  "The system cannot read from the specified device.\r\n");
+        for (const auto& entry : fs::directory_iterator(C())) {
+            const std::string name = entry.path().filename().string();
+            EXPECT_TRUE(name != "copied" && !platform::IsCopyLeftoverName(name)) << name;
+        }
+    }
 }
 
 TEST_F(FileSystemTest, FindFileListsWithSizesAndPatterns) {

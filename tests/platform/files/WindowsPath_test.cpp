@@ -96,6 +96,59 @@ TEST_F(WindowsPathTest, RefusesPathsOverMaxPath) {
     EXPECT_EQ(win::GetLastError(), win::ERROR_FILENAME_EXCED_RANGE);
 }
 
+// Windows measures a path against its limit in UTF-16 units, not in the
+// bytes it takes here: accents make no path longer, and a character beyond
+// the Basic Multilingual Plane (a surrogate pair) counts two.
+TEST_F(WindowsPathTest, TheLimitCountsCharactersAsWindowsDoes) {
+    // "C:\" and names of ten `character`s each (`each` units apiece), to
+    // `units` in all; what the last character would overshoot is "a".
+    auto pathOf = [](const std::string& character, std::size_t each, std::size_t units) {
+        std::string path = "C:\\";
+        std::size_t length = path.size(), inName = 0;
+        while (length < units) {
+            if (inName == 10 && units - length >= 2) {
+                path += '\\';
+                ++length;
+                inName = 0;
+            } else if (units - length >= each) {
+                path += character;
+                length += each;
+                ++inName;
+            } else {
+                path += 'a';
+                ++length;
+                ++inName;
+            }
+        }
+        return path;
+    };
+    const std::string accented = "\xC3\xA9";     // two bytes
+    const std::string han = "\xE6\xBC\xA2";      // three bytes
+    const std::string clef = "\xF0\x9D\x84\x9E"; // four bytes, two units
+    struct Row {
+        const char* what;
+        std::string path;
+        std::size_t units;
+        bool accepted;
+    } rows[] = {
+        {"145 characters of accented names", pathOf(accented, 1, 145), 145, true},
+        {"259 characters of accented names", pathOf(accented, 1, 259), 259, true},
+        {"260 characters of accented names", pathOf(accented, 1, 260), 260, false},
+        {"259 characters of three bytes each", pathOf(han, 1, 259), 259, true},
+        {"259 units, most of them pairs", pathOf(clef, 2, 259), 259, true},
+        {"260 units in 133 characters, most of them pairs", pathOf(clef, 2, 260), 260, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.what) + ": " + std::to_string(row.path.size()) + " bytes");
+        EXPECT_EQ(platform::WindowsPathLength(row.path), row.units);
+        win::SetLastError(0);
+        EXPECT_EQ(ResolvePath(row.path).has_value(), row.accepted);
+        EXPECT_EQ(win::GetLastError(), row.accepted ? DWORD{win::ERROR_SUCCESS}
+                                                    : DWORD{win::ERROR_FILENAME_EXCED_RANGE});
+        EXPECT_EQ(platform::NormaliseWindowsPath(row.path).has_value(), row.accepted);
+    }
+}
+
 TEST_F(WindowsPathTest, RelativePathsStartAtTheCurrentDirectory) {
     fs::current_path(cd / "bin");
     auto dot = ResolvePath(".\\");

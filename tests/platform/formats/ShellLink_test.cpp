@@ -100,4 +100,23 @@ TEST_F(ShellLinkTest, SavingReplacesAnEarlierLinkAndRefusesWhatWindowsRefuses) {
     EXPECT_EQ(relative.SetPath(std::string(300, 'a').insert(0, "C:\\")), win::E_INVALIDARG);
 }
 
+// The path limit counts characters as the link stores them (UTF-16), not
+// the bytes of an accented name here: 259 are taken, 260 are not.
+TEST_F(ShellLinkTest, PathsAreMeasuredInCharactersAsWindowsMeasuresThem) {
+    std::string accented = "C:";
+    for (int name = 0; name < 16; ++name) {
+        accented += "\\";
+        for (int c = 0; c < 15; ++c)
+            accented += "\xC3\xA9";
+    }
+    accented += "\\abc"; // 2 + 16 * 16 + 4 = 262 characters
+    const std::string longest = accented.substr(0, accented.size() - 3);
+    const std::string over = accented.substr(0, accented.size() - 2);
+    win::ShellLink link;
+    EXPECT_EQ(link.SetPath(longest), win::S_OK);
+    EXPECT_EQ(link.SetPath(over), win::E_INVALIDARG);
+    EXPECT_EQ(link.SetWorkingDirectory(longest), win::S_OK);
+    EXPECT_EQ(link.SetWorkingDirectory(over), win::E_INVALIDARG);
+}
+
 } // namespace
