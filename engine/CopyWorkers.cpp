@@ -42,7 +42,10 @@ void CopyWorkers::Run(Task& task) {
                                       win::FILE_ATTRIBUTE_ARCHIVE,
                                       [&](const win::FileStamp& written) {
                                           return m_journal.FileWritten(file.recorded, written);
-                                      })) {
+                                      }) ||
+            // A copy that replaced another has taken its name: the record
+            // no longer needs to accept the one it replaced.
+            (file.prepared.replacing && !m_journal.Write(RecordLine::Named(file.recorded)))) {
             failed = ordinal;
             error = win::GetLastError();
             // The other threads begin nothing after it from now on, not

@@ -290,6 +290,20 @@ TEST_F(UninstallationTest, AReinstallKilledBeforeARenameNeverDisownsTheOldCopy) 
     }
 }
 
+// A reinstall that finishes tells the record each replaced file took its
+// name: the old copy's stamp is no longer the installation's.
+TEST_F(UninstallationTest, AFinishedReinstallLeavesNoOldStampAcceptable) {
+    Install("C:\\Velmora");
+    WriteFile(cd / "bin" / "Tunnel" / "Tunnel.exe", 31); // a newer disc
+    Install("C:\\Velmora");
+    auto record = InstallRecord::Load();
+    ASSERT_TRUE(record);
+    for (const auto& file : record->files)
+        EXPECT_FALSE(file.replaced) << file.path;
+    for (const auto& link : record->shortcuts)
+        EXPECT_FALSE(link.replaced) << link.path;
+}
+
 // Twelve files of the user's in an installed folder: the box names the
 // first ten and how many more, and its details name every one of them.
 TEST_F(UninstallationTest, EveryKeptPathCanBeReadInTheDetails) {
