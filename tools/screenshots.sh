@@ -38,28 +38,8 @@ for tool in Xvfb icewm xdotool import convert identify; do
         die "$tool is missing: scripts/install-deps.sh installs it (packages xvfb, icewm, xdotool, imagemagick)"
 done
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    # Only what this script started, newest first.
-    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-        kill "${pids[i]}" 2>/dev/null || true
-        wait "${pids[i]}" 2>/dev/null || true
-    done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-# A private home for the run: the program's machine directory lives under
-# XDG_DATA_HOME, the window manager's settings under HOME.
-export HOME="$work/home"
-export XDG_DATA_HOME="$HOME/.local/share"
-export XDG_CONFIG_HOME="$HOME/.config"
-export XDG_CACHE_HOME="$HOME/.cache"
-export XDG_RUNTIME_DIR="$work/runtime"
-mkdir -p "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$HOME/.icewm"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-machine="$XDG_DATA_HOME/velmora-install"
+# A private home for the run, and the clean-up of all it starts.
+. "$top/tools/private_session.sh"
 unset WAYLAND_DISPLAY
 export QT_QPA_PLATFORM=xcb
 

@@ -23,27 +23,10 @@ python=/usr/bin/python3
 "$python" -c 'import pyatspi' 2>/dev/null ||
     { echo "pyatspi is missing: scripts/install-deps.sh installs python3-pyatspi"; exit 1; }
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-        kill "${pids[i]}" 2>/dev/null || true
-        wait "${pids[i]}" 2>/dev/null || true
-    done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-export HOME="$work/home"
-export XDG_DATA_HOME="$HOME/.local/share"
-export XDG_CONFIG_HOME="$HOME/.config"
-export XDG_CACHE_HOME="$HOME/.cache"
-export XDG_RUNTIME_DIR="$work/runtime"
-mkdir -p "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$HOME/.icewm"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
+# A private home for the run, and the clean-up of all it starts.
+. "$here/../../tools/private_session.sh"
 # A current DirectX on the machine, so the wizard asks only for the
 # destination and the Start Menu folder.
-machine="$XDG_DATA_HOME/velmora-install"
 mkdir -p "$machine/drive_c/Windows/System"
 cp "$cd_dir/DirectX/d3drm.dll" "$machine/drive_c/Windows/System/"
 unset WAYLAND_DISPLAY QT_QPA_PLATFORM QT_LINUX_ACCESSIBILITY_ALWAYS_ON QT_ACCESSIBILITY
