@@ -157,7 +157,8 @@ void KeepAnnouncedTime(int dirFd, const std::string& name, const win::FileStamp&
     if (stamp.mtimeNs < 0 || ::fstatat(dirFd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
         win::FileStamp::Of(named).mtimeNs == stamp.mtimeNs)
         return;
-    const struct timespec times[2] = {{0, UTIME_OMIT},
+    // Both times given: a FUSE file system may take a time left out as now.
+    const struct timespec times[2] = {named.st_atim,
                                       {static_cast<time_t>(stamp.mtimeNs / 1'000'000'000),
                                        static_cast<long>(stamp.mtimeNs % 1'000'000'000)}};
     ::utimensat(dirFd, name.c_str(), times, AT_SYMLINK_NOFOLLOW);
