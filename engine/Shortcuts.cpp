@@ -57,10 +57,14 @@ bool CreateShortcuts(const std::string& directory, Directory& folder,
                  // name. A name of four characters or fewer would leave the
                  // link nameless or, with the folder's backslash cut off,
                  // put it beside the folder instead of in it: it gets none.
-                 if (name.size() > 4) {
-                     const std::string stem = name.substr(0, name.size() - 4);
-                     const std::string linkName = stem + ".lnk";
-                     const std::string link = folder.ChildPath(linkName);
+                 // A link whose path Windows would refuse as too long is
+                 // one that cannot be written: passed over like any other.
+                 const std::string stem = name.size() > 4 ? name.substr(0, name.size() - 4) : "";
+                 // Named as the folder holds it when it is there already,
+                 // however the program's name is spelt.
+                 const std::string linkName = stem.empty() ? "" : folder.NameAsHeld(stem + ".lnk");
+                 const std::string link = folder.ChildPath(linkName);
+                 if (!stem.empty() && link.size() <= kMaxPath - 1) {
                      const std::vector<std::uint8_t> bytes =
                          MakeLink(dir.ChildPath(name), stem).Serialize();
                      // Recorded before it takes its name, with its own stamp;

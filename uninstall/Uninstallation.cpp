@@ -99,10 +99,13 @@ void NameFailures(const RemovalOutcome& outcome, const std::string& settingsRoot
     };
     const WinPath settings(settingsRoot);
     const RemovalOutcome::Root* own = outcome.Find(settings);
+    // One the record names is named as the file system made it, whatever
+    // the settings' spelling.
+    const std::string& shown = own ? own->path.Text() : settingsRoot;
     if (own && (own->state == State::Failed || own->state == State::NotReady))
-        name(settingsRoot, own->error);
+        name(shown, own->error);
     else if (settingsRootGone)
-        name(settingsRoot, win::ERROR_SUCCESS); // nothing to remove, and removing it fails
+        name(shown, win::ERROR_SUCCESS); // nothing to remove, and removing it fails
     for (const auto& root : outcome.roots)
         if (!(root.path == settings) &&
             (root.state == State::Failed || root.state == State::NotReady))
@@ -182,7 +185,7 @@ Uninstallation::Stage Uninstallation::RemoveTree(const RecordedTree& tree,
                           : !IsDirectory(settingsRoot);
     bool failed = false;
     if (gone && texts.gone)
-        notices.push_back(Error(Format(texts.gone, settingsRoot)));
+        notices.push_back(Error(Format(texts.gone, own ? own->path.Text() : settingsRoot)));
     if (!own && !gone) {
         // The damaged record's box said so already.
         if (!m_damaged)

@@ -3,6 +3,7 @@
 #include "platform/base/LastError.h"
 #include "platform/files/WindowsPath.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -142,6 +143,7 @@ Directory& Directory::operator=(Directory&& other) noexcept {
         m_below = other.m_below;
         m_drive = other.m_drive;
         m_granularityNs = other.m_granularityNs;
+        m_foldsCase = other.m_foldsCase;
         m_namesRead = std::exchange(other.m_namesRead, false);
         m_names = std::move(other.m_names);
     }
@@ -153,6 +155,7 @@ void Directory::Close() {
         ::close(m_fd);
     m_fd = -1;
     m_granularityNs = 0;
+    m_foldsCase = -1;
     m_namesRead = false;
     m_names.clear();
 }
@@ -190,6 +193,7 @@ bool Directory::Duplicate(Directory& copy) const {
     copy.m_below = m_below;
     copy.m_drive = m_drive;
     copy.m_granularityNs = Granularity();
+    copy.m_foldsCase = m_foldsCase;
     return true;
 }
 
@@ -197,6 +201,14 @@ std::int64_t Directory::Granularity() const {
     if (m_granularityNs <= 0)
         m_granularityNs = GranularityOverride(m_drive).value_or(FileSystemGranularity(m_fd));
     return m_granularityNs;
+}
+
+std::string Directory::NameAsHeld(std::string_view name) const {
+    struct stat st {};
+    const DWORD saved = win::GetLastError();
+    std::optional<std::string> real = Find(name, st);
+    win::SetLastError(saved);
+    return real ? *real : std::string(name);
 }
 
 std::string Directory::ChildPath(std::string_view name) const {
@@ -379,14 +391,37 @@ std::optional<std::string> Directory::Find(std::string_view name, struct stat& s
         return std::nullopt;
     if (!m_namesRead) {
         std::string exact(name);
-        if (::fstatat(m_fd, exact.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
-            return exact;
-        if (errno != ENOENT)
+        if (::fstatat(m_fd, exact.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+            // Where the directory folds case (exFAT, FAT, a case-folding
+            // folder) the name is found however it is spelt, and the
+            // spelling it holds is read from the listing. Told once per
+            // directory: a name found in other case too is either folded or
+            // held in both spellings, and the listing says which.
+            if (m_foldsCase < 0 && OtherCase(exact) != exact) {
+                m_foldsCase = 0;
+                if (FoundInOtherCase(m_fd, exact)) {
+                    const DWORD saved = win::GetLastError();
+                    std::vector<DirectoryEntry> entries;
+                    List(entries);
+                    win::SetLastError(saved);
+                    m_foldsCase =
+                        std::none_of(entries.begin(), entries.end(),
+                                     [&](const DirectoryEntry& e) { return e.name == exact; })
+                            ? 1
+                            : 0;
+                }
+            }
+            if (m_foldsCase <= 0)
+                return exact;
+        } else if (errno != ENOENT) {
             return std::nullopt;
-        std::vector<DirectoryEntry> unused;
-        const DWORD saved = win::GetLastError();
-        List(unused);
-        win::SetLastError(saved);
+        }
+        if (!m_namesRead) {
+            std::vector<DirectoryEntry> unused;
+            const DWORD saved = win::GetLastError();
+            List(unused);
+            win::SetLastError(saved);
+        }
     }
     auto it = m_names.find(FoldCase(name));
     if (it == m_names.end())

@@ -84,6 +84,9 @@ public:
     const std::string& Path() const { return m_path; }
     // The same, as a value to compare and combine.
     WinPath Location() const { return WinPath(m_path); }
+    // The name of the entry `name` as this directory holds it (found
+    // without regard to case), or `name` itself when there is none.
+    std::string NameAsHeld(std::string_view name) const;
     // "%s\%s" of this directory's path and a name.
     std::string ChildPath(std::string_view name) const;
 
@@ -169,6 +172,7 @@ private:
     Below m_below = Below::Follow;
     char m_drive = 0;
     mutable std::int64_t m_granularityNs = 0;
+    mutable int m_foldsCase = -1; // whether names are found in any case; -1: not known yet
     mutable bool m_namesRead = false;
     mutable std::unordered_map<std::string, std::string> m_names; // case-folded -> real
 };

@@ -75,6 +75,44 @@ bool IsRemovableBlockDevice(const std::string& device) {
     return false;
 }
 
+bool EndsWithIgnoringCase(const std::string& text, std::string_view suffix) {
+    return text.size() >= suffix.size() &&
+           std::equal(suffix.begin(), suffix.end(), text.end() - suffix.size(),
+                      [](char s, char t) { return std::tolower((unsigned char)t) == s; });
+}
+
+// A FUSE file system is "fuse.<its program>" (or "fuse" or "fuseblk" alone
+// where the program names none), and its source is whatever the program
+// gave: a device, an image file, or only the program's own name. Only the
+// kinds a person mounts as a drive get a letter; the desktop's and the
+// system's own FUSE mounts (archives, app images, containers) get none.
+std::optional<UINT> TypeOfFuseMount(const Mount& m) {
+    const std::string subtype = m.type.rfind("fuse.", 0) == 0 ? m.type.substr(5) : "";
+    // An ISO image mounted where the kernel has no CD driver is the CD.
+    static const std::array<const char*, 3> discs = {"fuseiso", "fuseiso9660", "iso9660"};
+    if (std::find(discs.begin(), discs.end(), subtype) != discs.end() ||
+        EndsWithIgnoringCase(m.device, ".iso"))
+        return win::DRIVE_CDROM;
+    // The file systems of sticks and disks, through FUSE.
+    static const std::array<const char*, 9> media = {
+        "exfat", "fusefat", "vfat", "ntfs", "ntfs-3g", "fuse2fs", "fuse-ext2", "hfsplus", "apfs"};
+    const bool medium =
+        m.type == "fuseblk" || std::find(media.begin(), media.end(), subtype) != media.end();
+    struct stat st {};
+    const bool known = m.device.rfind('/', 0) == 0 && ::stat(m.device.c_str(), &st) == 0;
+    if (known && S_ISBLK(st.st_mode))
+        return IsRemovableBlockDevice(m.device) ? win::DRIVE_REMOVABLE : win::DRIVE_FIXED;
+    // An image file of a disk is a fixed disk, as a mounted virtual disk is
+    // on Windows ("fuse" alone is how ntfs-3g shows one).
+    if (known && S_ISREG(st.st_mode) && (medium || m.type == "fuse"))
+        return win::DRIVE_FIXED;
+    // A medium whose program names no device: FAT and exFAT are the file
+    // systems of sticks and cards.
+    if (medium)
+        return win::DRIVE_REMOVABLE;
+    return std::nullopt;
+}
+
 std::optional<UINT> TypeOfMount(const Mount& m) {
     for (const char* system : {"/proc", "/sys", "/dev", "/run", "/mnt/sandboxing"}) {
         if (StartsWithDir(m.dir, system) && !StartsWithDir(m.dir, "/run/media"))
@@ -89,6 +127,8 @@ std::optional<UINT> TypeOfMount(const Mount& m) {
         return win::DRIVE_CDROM;
     if (std::find(remote.begin(), remote.end(), m.type) != remote.end())
         return win::DRIVE_REMOTE;
+    if (m.type == "fuse" || m.type == "fuseblk" || m.type.rfind("fuse.", 0) == 0)
+        return TypeOfFuseMount(m);
     if (m.type == "tmpfs" || m.type == "ramfs") {
         bool readOnly = m.options == "ro" || m.options.rfind("ro,", 0) == 0;
         return readOnly ? std::nullopt : std::optional<UINT>(win::DRIVE_RAMDISK);
@@ -240,6 +280,11 @@ std::optional<Drive> DriveTable::Holding(const fs::path& hostPath) {
         }
     }
     return best;
+}
+
+std::optional<UINT> DriveTable::TypeOfMount(const std::string& source, const std::string& dir,
+                                            const std::string& type) {
+    return platform::TypeOfMount(Mount{source, dir, type, ""});
 }
 
 const char* DriveTable::TypeName(UINT type) {

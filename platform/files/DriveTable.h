@@ -36,6 +36,12 @@ public:
     // prefix of it), from the cached table.
     static std::optional<Drive> Holding(const std::filesystem::path& canonicalHostPath);
 
+    // The drive type a mount of `type` from `source` on the folder `dir`
+    // gets a letter as (as /proc/self/mounts gives the three), or nothing
+    // when it gets no letter of its own.
+    static std::optional<UINT> TypeOfMount(const std::string& source, const std::string& dir,
+                                           const std::string& type);
+
     static const char* TypeName(UINT type);
     static std::optional<UINT> TypeFromName(const std::string& name);
 };

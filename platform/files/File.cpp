@@ -22,7 +22,8 @@ BOOL CFile::Open(const char* lpszFileName, UINT nOpenFlags) {
     const auto path = platform::ResolvePath(lpszFileName);
     if (!path)
         return FALSE;
-    const int fd = ::open(path->host.c_str(), O_RDONLY | O_CLOEXEC);
+    // Never waits on a pipe or a device, which is refused below.
+    const int fd = ::open(path->host.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return win::FailWithErrno(errno, false, win::Transfer::Reading);
     struct stat info {};

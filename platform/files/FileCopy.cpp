@@ -145,6 +145,29 @@ int LinkUnnamed(int fd, int dirFd, const std::string& name) {
     return ::linkat(AT_FDCWD, self, dirFd, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
 }
 
+// A file system that keeps no modes or times (FAT through FUSE, some
+// network shares) refuses to change them: the file is written all the
+// same, keeping what that file system gives it, as Windows does on such
+// media.
+bool KeepsNoModesOrTimes(int err) {
+    return err == ENOSYS || err == EPERM || err == EOPNOTSUPP;
+}
+
+// Some file systems (FAT through FUSE) give a file the time of its
+// renaming: it gets back the time it was announced with, which is what the
+// record holds. Where the time cannot be set, it stays as it is.
+void KeepAnnouncedTime(int dirFd, const std::string& name, const win::FileStamp& stamp) {
+    struct stat named {};
+    if (stamp.mtimeNs < 0 || ::fstatat(dirFd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+        win::FileStamp::Of(named).mtimeNs == stamp.mtimeNs)
+        return;
+    // Both times given: a FUSE file system may take a time left out as now.
+    const struct timespec times[2] = {named.st_atim,
+                                      {static_cast<time_t>(stamp.mtimeNs / 1'000'000'000),
+                                       static_cast<long>(stamp.mtimeNs % 1'000'000'000)}};
+    ::utimensat(dirFd, name.c_str(), times, AT_SYMLINK_NOFOLLOW);
+}
+
 void CopyAttributes(int in, int out, std::optional<DWORD> attributes) {
     constexpr DWORD kStored =
         win::FILE_ATTRIBUTE_HIDDEN | win::FILE_ATTRIBUTE_SYSTEM | win::FILE_ATTRIBUTE_ARCHIVE;
@@ -187,7 +210,8 @@ int PublishFile(int dirFd, dev_t dirDevice, const std::string& name, bool replac
     struct stat written {};
     if (!err && ::fstat(out, &written) != 0)
         err = errno;
-    if (!err && (written.st_mode & 07777) != mode && ::fchmod(out, mode) != 0)
+    if (!err && (written.st_mode & 07777) != mode && ::fchmod(out, mode) != 0 &&
+        !KeepsNoModesOrTimes(errno))
         err = errno;
     stamp = win::FileStamp::Of(written);
     auto announce = [&] {
@@ -228,6 +252,8 @@ int PublishFile(int dirFd, dev_t dirDevice, const std::string& name, bool replac
         err = errno;
     if (err)
         ::unlinkat(dirFd, temporary.c_str(), 0);
+    else
+        KeepAnnouncedTime(dirFd, name, stamp);
     return err;
 }
 
@@ -247,7 +273,7 @@ CopyError WriteCopy(int in, const struct stat& source, int dirFd, dev_t dirDevic
             transfer = copied.transfer;
             int err = copied.err;
             struct timespec times[2] = {source.st_atim, source.st_mtim};
-            if (!err && ::futimens(out, times) != 0)
+            if (!err && ::futimens(out, times) != 0 && !KeepsNoModesOrTimes(errno))
                 err = errno;
             if (!err)
                 CopyAttributes(in, out, attributes);

@@ -306,14 +306,17 @@ BOOL CopyFile(std::string_view source, std::string_view target, BOOL failIfExist
     if (!to)
         return FALSE;
 
-    int in = ::open(from->host.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opened without waiting: a pipe or a device in the file's place would
+    // otherwise hold the program for good. Only a regular file is copied.
+    int in = ::open(from->host.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (in < 0)
         return errno == ENOENT ? FailMissing(from->host)
                                : FailWithErrno(errno, false, Transfer::Reading);
     struct stat src {};
-    if (::fstat(in, &src) != 0 || S_ISDIR(src.st_mode)) {
+    if (::fstat(in, &src) != 0 || !S_ISREG(src.st_mode)) {
+        const bool directory = S_ISDIR(src.st_mode);
         ::close(in);
-        return Fail(ERROR_ACCESS_DENIED);
+        return Fail(directory ? ERROR_ACCESS_DENIED : ERROR_NOT_SUPPORTED);
     }
 
     struct stat dst {};

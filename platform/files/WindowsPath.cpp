@@ -86,13 +86,23 @@ std::optional<std::string> FindIgnoringCase(const fs::path& dir, const std::stri
     const std::string folded = FoldCase(name);
     std::optional<std::string> found;
     while (dirent* e = ::readdir(d)) {
-        if (FoldCase(e->d_name) == folded) {
+        // The exact name wins wherever it stands.
+        if (e->d_name == name) {
             found = e->d_name;
             break;
         }
+        if (!found && FoldCase(e->d_name) == folded)
+            found = e->d_name;
     }
     ::closedir(d);
     return found;
+}
+
+// FoundInOtherCase for a folder known by its host path.
+bool FoundInOtherCaseAt(const fs::path& dir, const std::string& name) {
+    const std::string other = OtherCase(name);
+    struct stat st {};
+    return other != name && ::lstat((dir / other).c_str(), &st) == 0;
 }
 
 bool Inside(const std::string& path, const std::string& root) {
@@ -139,6 +149,25 @@ std::string FoldCase(std::string_view name) {
     return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()))
         .toCaseFolded()
         .toStdString();
+}
+
+std::string OtherCase(std::string_view name) {
+    if (IsAscii(name)) {
+        std::string other(name);
+        const bool small =
+            std::any_of(other.begin(), other.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+        std::transform(other.begin(), other.end(), other.begin(), small ? AsciiUpper : AsciiLower);
+        return other;
+    }
+    const QString text = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+    const QString upper = text.toUpper();
+    return (upper != text ? upper : text.toLower()).toStdString();
+}
+
+bool FoundInOtherCase(int dirFd, std::string_view name) {
+    const std::string other = OtherCase(name);
+    struct stat st {};
+    return other != name && ::fstatat(dirFd, other.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 bool NamesEqualIgnoringCase(std::string_view a, std::string_view b) {
@@ -343,6 +372,11 @@ LookedUp LookUpComponents(const Drive& drive, const std::vector<std::string>& co
         if (!missing && !pattern) {
             if (::lstat((found.host / name).c_str(), &st) == 0) {
                 found.linkSeen |= S_ISLNK(st.st_mode);
+                // Where the file system folds case the name is found however
+                // it was typed: the spelling it holds is read from the folder.
+                if (FoundInOtherCaseAt(found.host, name))
+                    if (auto held = FindIgnoringCase(found.host, name))
+                        real = *held;
             } else if (auto other = FindIgnoringCase(found.host, name)) {
                 real = *other;
                 found.linkSeen |=

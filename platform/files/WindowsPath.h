@@ -79,6 +79,18 @@ inline char AsciiLower(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
+// The name in other letter case (small made capital, or capital small when
+// it has no small letters); the name itself when it has no letters that
+// have a case. Asked of a file system to learn whether it folds case.
+std::string OtherCase(std::string_view name);
+
+// Whether the directory `dirFd` finds the name `name` in other letter case
+// too: it folds case (exFAT, FAT, a case-folding folder), where a name is
+// found however it is spelt and the spelling it holds must be read from its
+// listing, or it holds both spellings. False for a name without letters
+// that have a case.
+bool FoundInOtherCase(int dirFd, std::string_view name);
+
 // Case-insensitive comparison of names as Windows makes it.
 bool NamesEqualIgnoringCase(std::string_view a, std::string_view b);
 

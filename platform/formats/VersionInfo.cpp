@@ -313,7 +313,8 @@ std::optional<std::vector<std::uint8_t>> GetFileVersionInfo(std::string_view pat
     auto resolved = platform::ResolvePath(path);
     if (!resolved)
         return std::nullopt;
-    const int fd = ::open(resolved->host.c_str(), O_RDONLY | O_CLOEXEC);
+    // Never waits: a pipe or a device in the file's place has no version.
+    const int fd = ::open(resolved->host.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         FailWithErrno(errno, false, Transfer::Reading);
         return std::nullopt;

@@ -273,4 +273,24 @@ TEST_F(DirectXCommandsTest, TheSampleCdLibraryWithoutItsRedistributableReportsAM
     EXPECT_FALSE(fs::exists(system / "d3drm.dll"));
 }
 
+// A pressed disc's files are read-only: what the library installs from it
+// must not be, or the next installation over it is refused.
+TEST_F(DirectXCommandsTest, TheSampleCdLibraryInstallsAgainFromADiscOfReadOnlyFiles) {
+    PlaceLibrary(kCd / "DSETUP.dll", cd);
+    fs::create_directories(cd / "DirectX");
+    fs::copy_file(kCd / "DirectX" / "d3drm.dll", cd / "DirectX" / "d3drm.dll");
+    fs::permissions(cd / "DirectX" / "d3drm.dll",
+                    fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    for (int time = 1; time <= 2; ++time) {
+        SCOPED_TRACE(time);
+        MessageBoxAnswerer answerer;
+        InstallDirectX(nullptr);
+        ASSERT_EQ(answerer.Boxes().size(), 1u);
+        EXPECT_EQ(answerer.Boxes()[0].text, "DirectX has been installed.");
+        EXPECT_EQ(win::GetFileAttributes("C:\\Windows\\System\\d3drm.dll"),
+                  win::FILE_ATTRIBUTE_ARCHIVE);
+    }
+}
+
 } // namespace

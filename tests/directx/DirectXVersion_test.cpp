@@ -13,6 +13,7 @@
 #include <limits>
 #include <map>
 #include <set>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -159,8 +160,10 @@ TEST(GetDirectXVersion, GivesTheThreeKindsOfVersionText) {
         std::optional<fs::path> file; // copied to the system directory as d3drm.dll
         const char* text;
         BOOL found;
+        bool pipe = false; // a named pipe in its place, which must not be waited on
     } cases[] = {
         {"absent", std::nullopt, "0.00", FALSE},
+        {"a named pipe", std::nullopt, "", TRUE, true},
         {"no version resource", kPeDir / "no_version_resource_32.dll", "", TRUE},
         {"not a PE file", fs::path(VELMORA_SOURCE_DIR) / "tools" / "make_pe.py", "", TRUE},
         {"the CD's runtime", kCdD3drm, "4.05.00.0155", TRUE},
@@ -171,6 +174,9 @@ TEST(GetDirectXVersion, GivesTheThreeKindsOfVersionText) {
         fs::create_directories(system);
         if (c.file)
             fs::copy_file(*c.file, system / "d3drm.dll");
+        if (c.pipe) {
+            ASSERT_EQ(::mkfifo((system / "d3drm.dll").c_str(), 0644), 0);
+        }
         std::string text = "unchanged";
         EXPECT_EQ(GetDirectXVersion(text), c.found) << c.name;
         EXPECT_EQ(text, c.text) << c.name;

@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -152,6 +153,15 @@ TEST_F(AppWizardTest, AFailedCopyShowsTheSystemsText) {
                                     win::FILE_ATTRIBUTE_READONLY);
          },
          "Access is denied."},
+        // Last: it takes the disc's file away. A copy that opened it as a
+        // file would wait for a writer for ever.
+        {"a named pipe in the disc's file's place", "C:\\DevStudio\\SharedIDE\\bin",
+         [this] {
+             fs::remove(studio / "SharedIDE" / "Template" / "DDrawAppWiz.awx");
+             fs::remove(cd / "Awx" / "DDrawAppWiz.awx");
+             ASSERT_EQ(::mkfifo((cd / "Awx" / "DDrawAppWiz.awx").c_str(), 0644), 0);
+         },
+         "The request is not supported."},
     };
     for (auto& row : rows) {
         SCOPED_TRACE(row.what);

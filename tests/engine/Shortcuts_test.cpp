@@ -146,6 +146,24 @@ TEST_F(ShortcutsTest, ALinkThatCannotBeWrittenIsSkippedAndTheRestAreMade) {
     EXPECT_EQ(record.Record().shortcuts.size(), 1u);
 }
 
+// Windows refuses a path over 259 characters: such a link is one that
+// cannot be written, and the rest are made.
+TEST_F(ShortcutsTest, ALinkPathOver259CharactersIsRefusedAndOneOf259IsWritten) {
+    WriteFile(d / "bin" / "a.exe", 1);
+    WriteFile(d / "bin" / "ab.exe", 1);
+    const std::string folder = "C:\\" + std::string(250, 'L');
+    ASSERT_EQ((folder + "\\a.lnk").size(), 259u);
+    platform::Directory links;
+    ASSERT_TRUE(OpenShortcutFolder(folder, record, links));
+    EXPECT_TRUE(CreateShortcuts("C:\\Velmora\\bin", links, step, record));
+    EXPECT_EQ(steps, 2) << "the refused one counts too";
+    const fs::path host = machine.DriveC() / std::string(250, 'L');
+    EXPECT_TRUE(ReadLnkInfo(host / "a.lnk").ok);
+    EXPECT_FALSE(fs::exists(host / "ab.lnk"));
+    ASSERT_EQ(record.Record().shortcuts.size(), 1u);
+    EXPECT_EQ(record.Record().shortcuts[0].path, folder + "\\a.lnk");
+}
+
 TEST_F(ShortcutsTest, TheFolderIsCreatedOneLevelDeepAndAnEmptyBinGivesNoLinks) {
     fs::create_directories(d / "bin");
     platform::Directory links;

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sys/stat.h>
 
 namespace {
 
@@ -149,6 +150,11 @@ TEST_F(Bmp, LoadFromFileByWindowsPath) {
     EXPECT_FALSE(image.LoadFromFile("C:\\pictures\\missing.bmp"));
     EXPECT_EQ(image.m_strError, "Failed to load file!\nC:\\pictures\\missing.bmp");
     EXPECT_EQ(image.m_strSource, "C:\\pictures\\MAIN.BMP");
+    EXPECT_EQ(image.GetDib(0), held);
+
+    // A named pipe in a picture's place is refused, never waited on.
+    ASSERT_EQ(::mkfifo((machine.DriveC() / "Pictures" / "pipe.bmp").c_str(), 0644), 0);
+    EXPECT_FALSE(image.LoadFromFile("C:\\pictures\\pipe.bmp"));
     EXPECT_EQ(image.GetDib(0), held);
 }
 

@@ -37,7 +37,9 @@ int Install(const std::string& root) {
     if (freeBytes && *freeBytes < sourceStamp->size)
         return dsetup::kOutOfDiskSpace;
 
-    if (!win::CopyFile(source, Child(system, "d3drm.dll"), FALSE)) {
+    // Written writable whatever the disc's bits: a read-only copy from a
+    // pressed disc would refuse the next installation over it.
+    if (!win::CopyFile(source, Child(system, "d3drm.dll"), FALSE, win::FILE_ATTRIBUTE_ARCHIVE)) {
         switch (win::GetLastError()) {
         case win::ERROR_DISK_FULL:
         case win::ERROR_HANDLE_DISK_FULL:
