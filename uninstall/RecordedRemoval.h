@@ -14,11 +14,12 @@
 // roots (the installation directories, or the Start Menu folders) and
 // nothing else: a file only while it still has the size and modification
 // time the installation gave it, a directory only when an installation
-// created it and it is empty. Each root is opened by its path, whatever it
-// is (a folder a disk is mounted on is a root like any other); below it no
-// link is ever followed and no mount point crossed: a link or a mount found
-// where the record has a file or directory is left alone and named. A drive
-// root and the Programs folder are never removed.
+// created it and it is empty. Each root is reached from the folder that
+// holds it, or by its own path when a disk is mounted on it (the user chose
+// it so: it is a root like any other); below it no link is ever followed and
+// no mount point crossed: a link or a mount found where the record has a
+// file or directory is left alone and named. A drive root and the Programs
+// folder are never removed.
 //
 // It goes in two phases, the files and then the directories, and stops at
 // the first failure. Whatever stays of the installations' own (a file that
