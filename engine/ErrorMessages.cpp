@@ -6,12 +6,8 @@
 #include "platform/ui/MessageBox.h"
 
 void ShowLastError(QWidget* owner) {
-    // The message table ends each text with a line break; the box shows the
-    // sentence alone.
-    std::string text = win::FormatMessage(win::GetLastError());
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
-        text.pop_back();
-    win::MessageBox(owner, text, "Error", win::MB_OK | win::MB_ICONINFORMATION);
+    win::MessageBox(owner, win::MessageText(win::GetLastError()), "Error",
+                    win::MB_OK | win::MB_ICONINFORMATION);
 }
 
 void ShowLockRefusal(QWidget* owner, const InstallationLock& lock) {
@@ -20,9 +16,7 @@ void ShowLockRefusal(QWidget* owner, const InstallationLock& lock) {
         return;
     }
     const auto location = InstallationLock::Location();
-    std::string reason = win::FormatMessage(win::ErrorFromErrno(lock.Error()));
-    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r'))
-        reason.pop_back();
+    const std::string reason = win::MessageText(win::ErrorFromErrno(lock.Error()));
     win::MessageBox(
         owner,
         "Velmora Install cannot take its installation lock, so it changes nothing:\n\n" +

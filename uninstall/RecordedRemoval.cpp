@@ -360,10 +360,7 @@ RemovalOutcome RemoveRecordedTree(const std::string& root,
                                   const std::vector<std::string>& createdDirectories,
                                   const std::function<void()>& step) {
     InstallRecord remaining;
-    const WinPath path(root);
-    const bool made = std::any_of(createdDirectories.begin(), createdDirectories.end(),
-                                  [&](const std::string& d) { return WinPath(d) == path; });
-    const RecordedTree tree = RecordedTree::Beneath({{path, made}}, files, createdDirectories);
+    const RecordedTree tree = RecordedTree::Beneath({root}, files, createdDirectories);
     return RecordedRemoval(tree, step, remaining).Run();
 }
 

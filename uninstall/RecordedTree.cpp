@@ -3,17 +3,22 @@
 #include "platform/files/FileSystem.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 using platform::WinPath;
 
-RecordedTree RecordedTree::Beneath(const std::vector<Root>& roots,
+RecordedTree RecordedTree::Beneath(const std::vector<std::string>& roots,
                                    std::vector<InstallRecord::File> files,
                                    const std::vector<std::string>& createdDirectories) {
     RecordedTree tree;
-    tree.roots = roots;
-    // The deepest root first, so the one found for a path is its own.
-    std::stable_sort(tree.roots.begin(), tree.roots.end(),
-                     [](const Root& a, const Root& b) { return a.path.Depth() > b.path.Depth(); });
+    std::unordered_set<WinPath, WinPath::Hasher> created;
+    for (const auto& d : createdDirectories)
+        created.insert(WinPath(d));
+    for (const auto& root : roots) {
+        WinPath path(root);
+        if (path.Normal())
+            tree.roots.push_back({path, created.count(path) > 0});
+    }
     // Sorted out where they lie: a large record's files are neither copied
     // nor moved into a second list.
     std::erase_if(files, [&](InstallRecord::File& f) {
@@ -34,9 +39,6 @@ RecordedTree RecordedTree::Beneath(const std::vector<Root>& roots,
     // Deepest first, so a parent is tried after its children.
     std::stable_sort(tree.createdDirectories.begin(), tree.createdDirectories.end(),
                      [](const WinPath& a, const WinPath& b) { return a.Depth() > b.Depth(); });
-    // The roots in the record's order again, as a person is told of them.
-    tree.roots = roots;
-    std::erase_if(tree.roots, [](const Root& r) { return !r.path.Normal(); });
     return tree;
 }
 
@@ -54,20 +56,15 @@ const RecordedTree::Root* RecordedTree::RootOf(const WinPath& path) const {
 
 std::pair<RecordedTree, RecordedTree> TakeTrees(InstallRecord& record) {
     auto [files, shortcuts] = record.TakeFiles();
-    std::vector<RecordedTree::Root> installs, folders;
-    for (const auto& dir : record.installDirs) {
-        const WinPath path(dir);
-        const bool made = std::any_of(record.directories.begin(), record.directories.end(),
-                                      [&](const std::string& d) { return WinPath(d) == path; });
-        installs.push_back({path, made});
-    }
-    std::vector<std::string> made;
+    // A folder an installation made is among the directories it made.
+    std::vector<std::string> folders, made;
     for (const auto& folder : record.shortcutFolders) {
-        folders.push_back({WinPath(folder.path), folder.made});
+        folders.push_back(folder.path);
         if (folder.made)
             made.push_back(folder.path);
     }
-    RecordedTree installed = RecordedTree::Beneath(installs, std::move(files), record.directories);
+    RecordedTree installed =
+        RecordedTree::Beneath(record.installDirs, std::move(files), record.directories);
     RecordedTree links = RecordedTree::Beneath(folders, std::move(shortcuts), made);
     links.kind = RecordedTree::Kind::Shortcuts;
     return {std::move(installed), std::move(links)};

@@ -22,9 +22,10 @@ struct RecordedTree {
     std::vector<InstallRecord::File> files; // in the order they were written
     std::vector<platform::WinPath> createdDirectories; // removable ones only, deepest first
 
-    // Made from a record's lists; the files are taken over (a large record's
-    // are moved, not copied).
-    static RecordedTree Beneath(const std::vector<Root>& roots,
+    // Made from a record's lists: a root is made when it is among the
+    // directories made. The files are taken over (a large record's are
+    // moved, not copied).
+    static RecordedTree Beneath(const std::vector<std::string>& roots,
                                 std::vector<InstallRecord::File> files,
                                 const std::vector<std::string>& createdDirectories);
 

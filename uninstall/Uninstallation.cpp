@@ -24,9 +24,7 @@ namespace {
 Notice SystemText(DWORD error) {
     std::string text = platform::IsHiveUnreadable(static_cast<long>(error))
                            ? platform::HiveUnreadableText()
-                           : win::FormatMessage(error);
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
-        text.pop_back();
+                           : win::MessageText(error);
     return {Notice::Kind::SystemText, std::move(text), error, {}};
 }
 
@@ -114,10 +112,8 @@ void NameFailures(const RemovalOutcome& outcome, const std::string& settingsRoot
 
 } // namespace
 
-Uninstallation::~Uninstallation() {
-    if (m_reading.valid())
-        m_reading.wait();
-}
+// A read still under way is waited for by its future.
+Uninstallation::~Uninstallation() = default;
 
 void Uninstallation::StartReadingRecord() {
     if (m_reading.valid() || m_record || m_damaged)

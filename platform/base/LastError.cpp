@@ -17,6 +17,13 @@ void SetLastError(DWORD code) {
     t_lastError = code;
 }
 
+std::string MessageText(DWORD code) {
+    std::string text = FormatMessage(code);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
+    return text;
+}
+
 std::string FormatMessage(DWORD code) {
     const char* text = nullptr;
     switch (code) {

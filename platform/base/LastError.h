@@ -13,6 +13,8 @@ void SetLastError(DWORD code);
 // Our own plain-English text for an error code, in the shape the system's
 // message table gives it (a sentence ending in a period and a line break).
 std::string FormatMessage(DWORD code);
+// The same sentence without its line break, as a message box shows it.
+std::string MessageText(DWORD code);
 
 // Which way a failed call was moving data: the same I/O error is the
 // device's read fault while reading (a bad sector of the CD) and its write

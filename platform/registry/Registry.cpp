@@ -171,12 +171,7 @@ private:
         return nullptr;
     }
 
-    static std::string SystemText(int err) {
-        std::string text = FormatMessage(ErrorFromErrno(err));
-        while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
-            text.pop_back();
-        return text;
-    }
+    static std::string SystemText(int err) { return MessageText(ErrorFromErrno(err)); }
 
     std::optional<RegistryHive> m_hive;
     fs::path m_file;

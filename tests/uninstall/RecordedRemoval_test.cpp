@@ -178,8 +178,7 @@ TEST_P(RemovalThreadsTest, TwoThreadsEndAsOneThreadWould) {
         platform::OverrideWorkerThreads(threads);
         InstallRecord remaining;
         steps = 0;
-        const RecordedTree tree = RecordedTree::Beneath(
-            {{platform::WinPath("C:\\A"), false}, {platform::WinPath("C:\\B"), false}}, files, {});
+        const RecordedTree tree = RecordedTree::Beneath({"C:\\A", "C:\\B"}, files, {});
         auto outcome = RecordedRemoval(
                            tree, [&] { ++steps; }, remaining)
                            .Run();
