@@ -55,9 +55,13 @@ public:
     Directory(const Directory&) = delete;
     Directory& operator=(const Directory&) = delete;
 
-    // Opens a directory by its Windows path: the one place a path is looked
-    // up. Link: a link stands on the way or in its place (where links are
-    // not followed) or leads out of the drive. Missing and Failed set the last
+    // Opens a directory by its Windows path. The file work (walks, copy,
+    // shortcuts, removal) looks a path up only here and goes on by names
+    // from what it opened. Outside the file work, the Windows-style calls,
+    // the folder view, the version and shortcut readers, the library
+    // loader and the kept-files message look their paths up themselves.
+    // Link: a link stands on the way or in its place (where links are not
+    // followed) or leads out of the drive. Missing and Failed set the last
     // error; a directory its owner may not read or enter fails with
     // ERROR_ACCESS_DENIED, whoever asks.
     Opened Open(std::string_view windowsPath, Below below);
