@@ -3,13 +3,13 @@
 #include "platform/ui/MessageBox.h"
 #include "wizard/CFindDirectory.h"
 
-CChooseDirectory::CChooseDirectory(QWidget* parent) : CDialog(137, parent) {
-    OnClicked(1002, [this] { OnBrowse(); });
+CChooseDirectory::CChooseDirectory(QWidget* parent) : CDialog(IDD, parent) {
+    OnClicked(IDC_BROWSE, [this] { OnBrowse(); });
 }
 
 void CChooseDirectory::DoDataExchange(CDataExchange* pDX) {
     CDialog::DoDataExchange(pDX);
-    DDX_Text(pDX, 1001, m_strDirectory);
+    DDX_Text(pDX, IDC_DIRECTORY, m_strDirectory);
 }
 
 void CChooseDirectory::OnBrowse() {

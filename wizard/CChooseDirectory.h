@@ -9,6 +9,8 @@
 // backslash at its start.
 class CChooseDirectory : public CDialog {
 public:
+    enum { IDD = 137, IDC_DIRECTORY = 1001, IDC_BROWSE = 1002 };
+
     explicit CChooseDirectory(QWidget* parent = nullptr);
 
     std::string m_strDirectory;

@@ -3,17 +3,17 @@
 #include "platform/ui/CPropertySheet.h"
 #include "wizard/WizardSheet.h"
 
-CDirect3D::CDirect3D() : CPropertyPage(139) {}
+CDirect3D::CDirect3D() : CPropertyPage(IDD) {}
 
 void CDirect3D::DoDataExchange(CDataExchange* pDX) {
     CPropertyPage::DoDataExchange(pDX);
-    DDX_Check(pDX, 1004, m_bInstallDirectX);
-    DDX_Text(pDX, 1000, m_strMessage);
+    DDX_Check(pDX, IDC_INSTALL_DIRECTX, m_bInstallDirectX);
+    DDX_Text(pDX, IDC_MESSAGE, m_strMessage);
 }
 
 BOOL CDirect3D::OnInitDialog() {
     CPropertyPage::OnInitDialog();
-    if (QWidget* box = GetDlgItem(1004))
+    if (QWidget* box = GetDlgItem(IDC_INSTALL_DIRECTX))
         box->setEnabled(m_bEnableInstall != FALSE);
     return TRUE;
 }

@@ -8,6 +8,8 @@
 // check box. The creator can grey the check box out.
 class CDirect3D : public CPropertyPage {
 public:
+    enum { IDD = 139, IDC_MESSAGE = 1000, IDC_INSTALL_DIRECTX = 1004 };
+
     CDirect3D();
 
     int m_bInstallDirectX = FALSE;

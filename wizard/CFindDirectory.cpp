@@ -33,15 +33,16 @@ bool IsListedDirectory(const win::FindData& entry) {
 
 } // namespace
 
-CFindDirectory::CFindDirectory(QWidget* parent) : CDialog(130, parent) {
+CFindDirectory::CFindDirectory(QWidget* parent) : CDialog(IDD, parent) {
     for (DWORD& serial : m_dwVolumeSerial)
         serial = 0xFFFFFFFF;
-    OnNotify(1006, TVN_ITEMEXPANDING, [this](NMHDR* n, LRESULT* r) { OnItemExpandingTree(n, r); });
+    OnNotify(IDC_TREE, TVN_ITEMEXPANDING,
+             [this](NMHDR* n, LRESULT* r) { OnItemExpandingTree(n, r); });
 }
 
 void CFindDirectory::DoDataExchange(CDataExchange* pDX) {
     CDialog::DoDataExchange(pDX);
-    DDX_Control(pDX, 1006, m_tree);
+    DDX_Control(pDX, IDC_TREE, m_tree);
 }
 
 BOOL CFindDirectory::OnInitDialog() {

@@ -12,6 +12,8 @@
 // disappears when the user tries to open or close it.
 class CFindDirectory : public CDialog {
 public:
+    enum { IDD = 130, IDC_TREE = 1006 };
+
     explicit CFindDirectory(QWidget* parent = nullptr);
 
     CTreeCtrl m_tree;

@@ -15,16 +15,16 @@ char DriveLetterOf(const std::string& directory) {
 
 } // namespace
 
-CLocation::CLocation() : CPropertyPage(106) {
-    OnClicked(1002, [this] { OnChangeDirectory(); });
+CLocation::CLocation() : CPropertyPage(IDD) {
+    OnClicked(IDC_CHANGE_DIRECTORY, [this] { OnChangeDirectory(); });
 }
 
 void CLocation::DoDataExchange(CDataExchange* pDX) {
     CPropertyPage::DoDataExchange(pDX);
-    DDX_Text(pDX, 1004, m_strSpaceAvailable);
-    DDX_Text(pDX, 1003, m_strSpaceRequired);
-    DDX_Text(pDX, 1001, m_strDirectory);
-    DDX_Text(pDX, 1000, m_strMessage);
+    DDX_Text(pDX, IDC_SPACE_AVAILABLE, m_strSpaceAvailable);
+    DDX_Text(pDX, IDC_SPACE_REQUIRED, m_strSpaceRequired);
+    DDX_Text(pDX, IDC_DIRECTORY, m_strDirectory);
+    DDX_Text(pDX, IDC_MESSAGE, m_strMessage);
 }
 
 BOOL CLocation::OnInitDialog() {

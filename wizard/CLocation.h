@@ -10,6 +10,15 @@
 // drive. It cannot be left with Next while the drive is too small.
 class CLocation : public CPropertyPage {
 public:
+    enum {
+        IDD = 106,
+        IDC_MESSAGE = 1000,
+        IDC_DIRECTORY = 1001,
+        IDC_CHANGE_DIRECTORY = 1002,
+        IDC_SPACE_REQUIRED = 1003,
+        IDC_SPACE_AVAILABLE = 1004
+    };
+
     CLocation();
 
     std::string m_strSpaceAvailable = "0";

@@ -16,13 +16,13 @@ std::string BrowseForProgramGroup(QWidget* owner) {
     return win::BrowseForFolder(owner, root, "Choose a Program Group");
 }
 
-CProgramGroup::CProgramGroup() : CPropertyPage(138) {
-    OnClicked(1002, [this] { OnExistingGroup(); });
+CProgramGroup::CProgramGroup() : CPropertyPage(IDD) {
+    OnClicked(IDC_EXISTING_GROUP, [this] { OnExistingGroup(); });
 }
 
 void CProgramGroup::DoDataExchange(CDataExchange* pDX) {
     CPropertyPage::DoDataExchange(pDX);
-    DDX_Text(pDX, 1003, m_strFolderName);
+    DDX_Text(pDX, IDC_FOLDER_NAME, m_strFolderName);
 }
 
 BOOL CProgramGroup::OnInitDialog() {

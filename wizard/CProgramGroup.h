@@ -11,6 +11,8 @@ class QWidget;
 // demos' shortcuts.
 class CProgramGroup : public CPropertyPage {
 public:
+    enum { IDD = 138, IDC_MESSAGE = 1000, IDC_EXISTING_GROUP = 1002, IDC_FOLDER_NAME = 1003 };
+
     CProgramGroup();
 
     std::string m_strFolderName;  // as typed: not trimmed, possibly empty
