@@ -69,7 +69,7 @@ QString OpenerProgram() {
 
 } // namespace
 
-void SetDesktopOpener(const QString& program) {
+void SetDesktopOpener(const std::optional<QString>& program) {
     OpenerSetting() = program;
 }
 

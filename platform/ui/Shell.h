@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -44,8 +45,9 @@ void OpenOnDesktop(const std::filesystem::path& path, QObject* context,
 
 // The opener program, looked up on PATH unless it is a path ("xdg-open";
 // none on a platform without a desktop, such as offscreen, where only Qt's
-// URL handlers can open anything). An empty name: Qt's own way.
-void SetDesktopOpener(const QString& program);
+// URL handlers can open anything). An empty name: Qt's own way; nothing:
+// the platform's choice again.
+void SetDesktopOpener(const std::optional<QString>& program);
 // How many openers have been started and not yet ended.
 int RunningDesktopOpeners();
 

@@ -4,6 +4,7 @@
 #include "platform/formats/Resources.h"
 #include "platform/pixels/Display.h"
 #include "platform/ui/FrameAccessibility.h"
+#include "tests/app/ScreenPictures.h"
 #include "tests/support/ModalDriver.h"
 #include "tests/support/Recorders.h"
 #include "tests/support/TempMachine.h"
@@ -28,47 +29,17 @@
 #include <string>
 #include <vector>
 
-// Failures name the picture's size instead of dumping its bytes.
-void PrintTo(const QImage& image, std::ostream* os) {
-    *os << "QImage " << image.width() << "x" << image.height();
-}
-
 namespace {
-
-constexpr int kFrame = 5;
-
-// The pictures as the resources hold them, decoded by Qt, so the window's
-// pixels are checked against an independent reading of the same files.
-QImage Picture(const char* name) {
-    const auto bytes = platform::FindResource("DIBBMP", name);
-    if (!bytes)
-        return {};
-    return QImage::fromData(bytes->data(), static_cast<int>(bytes->size()), "BMP")
-        .convertToFormat(QImage::Format_RGB32);
-}
 
 const char* const kHoverPictures[] = {"DIB_INSTALL256",   "DIB_UNINSTALL256", "DIB_RUNDEMOS256",
                                       "DIB_EXPLORECD256", "DIB_INSTALLDX256", "DIB_EXIT256"};
 
 // The main picture with button `hover` lit, as the menu shows it.
 QImage Menu(int hover) {
-    QImage menu = Picture("DIB_MAIN256");
+    QImage menu = ResourcePicture("DIB_MAIN256");
     QPainter p(&menu);
-    p.drawImage(426, 18, Picture(kHoverPictures[hover]));
+    p.drawImage(426, 18, ResourcePicture(kHoverPictures[hover]));
     return menu;
-}
-
-// The client area as the screen shows it.
-QImage Screen(QWidget* w) {
-    return QGuiApplication::primaryScreen()
-        ->grabWindow(w->winId())
-        .toImage()
-        .convertToFormat(QImage::Format_RGB32)
-        .copy(kFrame, kFrame, 630, 470);
-}
-
-QPoint At(int x, int y) {
-    return QPoint(x + kFrame, y + kFrame);
 }
 
 // The main window with its state in view and its commands recorded; a
@@ -110,18 +81,12 @@ protected:
     }
 };
 
-class MainFrameTest : public ::testing::Test {
+class CMainFrameTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        CMainFrame::s_nPaintCount = 0;
-        platform::ClearResourceOverrides();
-    }
+    void SetUp() override { CMainFrame::s_nPaintCount = 0; }
     void TearDown() override {
         if (frame)
             delete frame.data();
-        platform::ClearResourceOverrides();
-        CFrameWnd::SimulateTimerFailure(false);
-        platform::SetDisplayUsesPalette(false);
     }
 
     // Creates the window as the application does and waits for its first paint.
@@ -156,14 +121,14 @@ protected:
     QPointer<TestFrame> frame;
 };
 
-TEST_F(MainFrameTest, SplashFirstThenTheMenuWithInstallLitAfterTwoSeconds) {
+TEST_F(CMainFrameTest, SplashFirstThenTheMenuWithInstallLitAfterTwoSeconds) {
     // Started before the window: the splash's timer starts inside Start(),
     // so however long Start() and the first comparison take, the menu can
     // come no sooner than the timer allows after this.
     QElapsedTimer clock;
     clock.start();
     ASSERT_TRUE(Start());
-    EXPECT_EQ(Screen(frame), Picture("DIB_SPLASH256"));
+    EXPECT_EQ(Screen(frame), ResourcePicture("DIB_SPLASH256"));
     EXPECT_EQ(CMainFrame::s_nPaintCount, 1);
     EXPECT_FALSE(frame->m_bLoaded);
 
@@ -176,12 +141,12 @@ TEST_F(MainFrameTest, SplashFirstThenTheMenuWithInstallLitAfterTwoSeconds) {
     EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the wait cursor is gone";
 }
 
-TEST_F(MainFrameTest, OnAPaletteDisplayEveryPictureShowsInItsOwnColours) {
+TEST_F(CMainFrameTest, OnAPaletteDisplayEveryPictureShowsInItsOwnColours) {
     // Each picture brings the palette of its colour table; the columns' is
     // the main picture's, so the lit column sits seamlessly on the menu.
     platform::SetDisplayUsesPalette(true);
     ASSERT_TRUE(Start());
-    EXPECT_EQ(Screen(frame), Picture("DIB_SPLASH256"));
+    EXPECT_EQ(Screen(frame), ResourcePicture("DIB_SPLASH256"));
     frame->OnTimer(1);
     ASSERT_TRUE(WaitUntil([&] { return CMainFrame::s_nPaintCount >= 2; }));
     EXPECT_EQ(Screen(frame), Menu(0));
@@ -189,37 +154,37 @@ TEST_F(MainFrameTest, OnAPaletteDisplayEveryPictureShowsInItsOwnColours) {
     EXPECT_EQ(Screen(frame), Menu(4));
     frame->whileRunning = [&] {
         WaitUntil([&] { return CMainFrame::s_nPaintCount >= 3; });
-        EXPECT_EQ(Screen(frame), Picture("DIB_MAINDARK256"));
+        EXPECT_EQ(Screen(frame), ResourcePicture("DIB_MAINDARK256"));
     };
     Click(500, 30);
     EXPECT_EQ(frame->commands, std::vector<std::string>{"Install"});
 }
 
-TEST_F(MainFrameTest, MouseAndClicksDuringTheSplashAreIgnored) {
+TEST_F(CMainFrameTest, MouseAndClicksDuringTheSplashAreIgnored) {
     ASSERT_TRUE(Start());
     for (auto [x, y] : {std::pair{500, 50}, {500, 150}, {426, 18}}) {
         Move(x, y);
         Click(x, y);
     }
-    QCoreApplication::processEvents();
+    LetDueEventsRun();
     EXPECT_TRUE(frame->commands.empty());
     EXPECT_EQ(frame->m_nHover, 0);
     EXPECT_TRUE(frame->IsWindowAlive());
-    EXPECT_EQ(Screen(frame), Picture("DIB_SPLASH256"));
+    EXPECT_EQ(Screen(frame), ResourcePicture("DIB_SPLASH256"));
 }
 
-TEST_F(MainFrameTest, APaintBeforeTheMenuIsLoadedShowsTheSplashAgain) {
+TEST_F(CMainFrameTest, APaintBeforeTheMenuIsLoadedShowsTheSplashAgain) {
     ASSERT_TRUE(Start());
     frame->Invalidate(TRUE);
     EXPECT_TRUE(WaitUntil([&] { return CMainFrame::s_nPaintCount == 2; }))
         << CMainFrame::s_nPaintCount;
-    EXPECT_EQ(Screen(frame), Picture("DIB_SPLASH256"));
+    EXPECT_EQ(Screen(frame), ResourcePicture("DIB_SPLASH256"));
     // The timer from the first paint still loads the menu.
     EXPECT_TRUE(WaitUntil([&] { return frame->m_bLoaded; }));
     EXPECT_TRUE(WaitUntil([&] { return Screen(frame) == Menu(0); }));
 }
 
-TEST_F(MainFrameTest, WithoutATimerTheSplashRepaintsOnceAndALaterPaintStartsIt) {
+TEST_F(CMainFrameTest, WithoutATimerTheSplashRepaintsOnceAndALaterPaintStartsIt) {
     CFrameWnd::SimulateTimerFailure(true);
     ASSERT_TRUE(Start());
     // The first paint could not start the timer and asked for another paint.
@@ -227,7 +192,7 @@ TEST_F(MainFrameTest, WithoutATimerTheSplashRepaintsOnceAndALaterPaintStartsIt) 
         << CMainFrame::s_nPaintCount;
     LetDueEventsRun();
     EXPECT_EQ(CMainFrame::s_nPaintCount, 2) << "no endless repainting";
-    EXPECT_EQ(Screen(frame), Picture("DIB_SPLASH256"));
+    EXPECT_EQ(Screen(frame), ResourcePicture("DIB_SPLASH256"));
 
     CFrameWnd::SimulateTimerFailure(false);
     frame->Invalidate(TRUE);
@@ -235,7 +200,7 @@ TEST_F(MainFrameTest, WithoutATimerTheSplashRepaintsOnceAndALaterPaintStartsIt) 
     EXPECT_TRUE(WaitUntil([&] { return Screen(frame) == Menu(0); }));
 }
 
-TEST_F(MainFrameTest, HoverFollowsTheButtonTableAndKeepsTheLastHighlight) {
+TEST_F(CMainFrameTest, HoverFollowsTheButtonTableAndKeepsTheLastHighlight) {
     ASSERT_TRUE(StartMenu());
     const QImage before = Screen(frame);
     struct Step {
@@ -254,14 +219,14 @@ TEST_F(MainFrameTest, HoverFollowsTheButtonTableAndKeepsTheLastHighlight) {
         EXPECT_EQ(frame->m_nHover, s.hover);
         // Shown at once, and only the column: no paint was needed.
         const QImage shot = Screen(frame);
-        EXPECT_EQ(shot.copy(426, 18, 182, 148), Picture(kHoverPictures[s.hover]));
+        EXPECT_EQ(shot.copy(426, 18, 182, 148), ResourcePicture(kHoverPictures[s.hover]));
         EXPECT_EQ(shot, Menu(s.hover));
     }
     EXPECT_EQ(CMainFrame::s_nPaintCount, 2);
     EXPECT_EQ(before.copy(0, 0, 426, 470), Screen(frame).copy(0, 0, 426, 470));
 }
 
-TEST_F(MainFrameTest, ClickTable) {
+TEST_F(CMainFrameTest, ClickTable) {
     struct Case {
         int x, y;
         const char* command; // nullptr: nothing
@@ -292,7 +257,7 @@ TEST_F(MainFrameTest, ClickTable) {
     EXPECT_EQ(frame->commands, std::vector<std::string>{"Install"});
 }
 
-TEST_F(MainFrameTest, ExitClosesTheWindow) {
+TEST_F(CMainFrameTest, ExitClosesTheWindow) {
     ASSERT_TRUE(StartMenu());
     Click(500, 167);
     EXPECT_TRUE(frame->commands.empty());
@@ -301,7 +266,7 @@ TEST_F(MainFrameTest, ExitClosesTheWindow) {
     EXPECT_TRUE(WaitUntil([&] { return frame.isNull(); }));
 }
 
-TEST_F(MainFrameTest, BusyCommandShowsTheDarkPictureAndThePreviousHighlightReturns) {
+TEST_F(CMainFrameTest, BusyCommandShowsTheDarkPictureAndThePreviousHighlightReturns) {
     struct Case {
         int x, y;
         bool busy;
@@ -333,7 +298,7 @@ TEST_F(MainFrameTest, BusyCommandShowsTheDarkPictureAndThePreviousHighlightRetur
         EXPECT_EQ(sawBusy, c.busy);
         EXPECT_FALSE(frame->m_bBusy);
         if (c.busy) {
-            EXPECT_EQ(during, Picture("DIB_MAINDARK256"));
+            EXPECT_EQ(during, ResourcePicture("DIB_MAINDARK256"));
             EXPECT_EQ(hoverDuring, 3);
         }
         EXPECT_TRUE(WaitUntil([&] { return Screen(frame) == Menu(3); }));
@@ -341,7 +306,7 @@ TEST_F(MainFrameTest, BusyCommandShowsTheDarkPictureAndThePreviousHighlightRetur
     }
 }
 
-TEST_F(MainFrameTest, ExploreCDOpensTheCurrentDirectory) {
+TEST_F(CMainFrameTest, ExploreCDOpensTheCurrentDirectory) {
     FolderViewRecorder views;
     QDir::setCurrent(QString::fromStdString(machine.Root().string()));
     ASSERT_TRUE(StartMenu());
@@ -353,7 +318,7 @@ TEST_F(MainFrameTest, ExploreCDOpensTheCurrentDirectory) {
     EXPECT_FALSE(frame->m_bBusy);
 }
 
-TEST_F(MainFrameTest, AMenuPictureThatFailsToLoadEndsTheProgramWithAMessage) {
+TEST_F(CMainFrameTest, AMenuPictureThatFailsToLoadEndsTheProgramWithAMessage) {
     // Each picture in turn, missing or not a picture.
     const char* const names[] = {"DIB_MAIN256",      "DIB_MAINDARK256", "DIB_INSTALL256",
                                  "DIB_UNINSTALL256", "DIB_RUNDEMOS256", "DIB_EXPLORECD256",
@@ -383,7 +348,7 @@ TEST_F(MainFrameTest, AMenuPictureThatFailsToLoadEndsTheProgramWithAMessage) {
     }
 }
 
-TEST_F(MainFrameTest, APaintWhileTheFailureBoxIsUpStartsNoSecondLoad) {
+TEST_F(CMainFrameTest, APaintWhileTheFailureBoxIsUpStartsNoSecondLoad) {
     platform::OverrideResource("DIBBMP", "DIB_INSTALL256", std::nullopt);
     ASSERT_TRUE(Start());
     ModalDriver driver;
@@ -406,82 +371,11 @@ TEST_F(MainFrameTest, APaintWhileTheFailureBoxIsUpStartsNoSecondLoad) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return frame.isNull(); }));
 }
 
-class InstallAppTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        CMainFrame::s_nPaintCount = 0;
-        platform::ClearResourceOverrides();
-    }
-    void TearDown() override {
-        if (app.m_pMainWnd)
-            delete app.m_pMainWnd;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        platform::ClearResourceOverrides();
-    }
-    TempMachine machine;
-    CInstallApp app;
-};
-
-TEST_F(InstallAppTest, StartsCentredWithTheSplashAndTheIcon) {
-    ASSERT_TRUE(app.InitInstance());
-    EXPECT_EQ(app.RegistryKey(), "Drevik");
-    EXPECT_EQ(app.ProfileName(), "Velmora Install");
-    CFrameWnd* wnd = app.m_pMainWnd;
-    ASSERT_NE(wnd, nullptr);
-    EXPECT_NE(dynamic_cast<CMainFrame*>(wnd), nullptr);
-    EXPECT_TRUE(wnd->isVisible());
-    EXPECT_EQ(wnd->windowTitle(), "Velmora Install");
-    EXPECT_EQ(wnd->frameGeometry().size(), QSize(640, 480));
-    EXPECT_TRUE(wnd->windowFlags() & Qt::FramelessWindowHint) << "no caption";
-    const QRect work = wnd->screen()->availableGeometry();
-    EXPECT_EQ(wnd->pos(), CenterInWorkArea(QRect(0, 0, 640, 480), work).topLeft());
-    EXPECT_EQ(wnd->cursor().shape(), Qt::ArrowCursor);
-    const QIcon icon = wnd->windowIcon();
-    ASSERT_FALSE(icon.isNull());
-    EXPECT_TRUE(icon.availableSizes().contains(QSize(32, 32)));
-    EXPECT_TRUE(icon.availableSizes().contains(QSize(16, 16)));
-    EXPECT_TRUE(WaitUntil([&] { return CMainFrame::s_nPaintCount >= 1; }));
-    EXPECT_EQ(Screen(wnd), Picture("DIB_SPLASH256"));
-}
-
-TEST_F(InstallAppTest, WithoutTheSplashNothingIsShown) {
-    platform::OverrideResource("DIBBMP", "DIB_SPLASH256", std::nullopt);
-    MessageBoxAnswerer answerer;
-    EXPECT_FALSE(app.InitInstance());
-    EXPECT_EQ(app.m_pMainWnd, nullptr);
-    LetDueEventsRun();
-    EXPECT_TRUE(answerer.Boxes().empty());
-    for (QWidget* w : QApplication::topLevelWidgets())
-        EXPECT_FALSE(w->isVisible()) << w->metaObject()->className();
-}
-
-TEST_F(InstallAppTest, TheProgramEndsWithCodeZeroWhenExitIsClicked) {
-    ASSERT_TRUE(app.InitInstance());
-    QPointer<CFrameWnd> wnd = app.m_pMainWnd;
-    // Once the menu is up, a person clicks Exit.
-    QTimer clicker;
-    QObject::connect(&clicker, &QTimer::timeout, [&] {
-        if (wnd && CMainFrame::s_nPaintCount >= 2) {
-            clicker.stop();
-            QTest::mouseClick(wnd, Qt::LeftButton, {}, At(500, 160));
-        }
-    });
-    clicker.start(20);
-    QTimer guard; // a broken program must not hang the tests
-    guard.setSingleShot(true);
-    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
-    guard.start(120000);
-    EXPECT_EQ(app.Run(), 0);
-    EXPECT_TRUE(wnd.isNull()) << "the framework deleted the window";
-    EXPECT_EQ(app.m_pMainWnd, nullptr);
-    QApplication::setQuitOnLastWindowClosed(true);
-}
-
 } // namespace
 
 namespace {
 
-TEST_F(MainFrameTest, RunDemosWarnsOverTheDarkPictureAndOpensTheDemosFolder) {
+TEST_F(CMainFrameTest, RunDemosWarnsOverTheDarkPictureAndOpensTheDemosFolder) {
     const std::filesystem::path cd = machine.MapDrive('D', "cdrom", "cd");
     std::filesystem::create_directories(cd / "bin");
     std::filesystem::current_path(cd);
@@ -494,7 +388,7 @@ TEST_F(MainFrameTest, RunDemosWarnsOverTheDarkPictureAndOpensTheDemosFolder) {
         // The box's own loop lets the frame's repaint through.
         WaitUntil([&] {
             whileWarning = Screen(frame);
-            return whileWarning == Picture("DIB_MAINDARK256");
+            return whileWarning == ResourcePicture("DIB_MAINDARK256");
         });
     });
     Move(500, 80);
@@ -505,13 +399,13 @@ TEST_F(MainFrameTest, RunDemosWarnsOverTheDarkPictureAndOpensTheDemosFolder) {
     EXPECT_EQ(box.text, "DirectX is not installed on your system!\nPlease run install.");
     EXPECT_EQ(box.title, "Warning");
     EXPECT_EQ(box.icon, QMessageBox::Information);
-    EXPECT_EQ(whileWarning, Picture("DIB_MAINDARK256"));
+    EXPECT_EQ(whileWarning, ResourcePicture("DIB_MAINDARK256"));
     ASSERT_EQ(views.Opened().size(), 1);
     EXPECT_EQ(views.Opened()[0].toStdString(), (cd / "bin").string());
     EXPECT_TRUE(WaitUntil([&] { return Screen(frame) == Menu(2); }));
 }
 
-TEST_F(MainFrameTest, InstallDirectXWithoutTheSetupLibrarySaysSoAndGoesOn) {
+TEST_F(CMainFrameTest, InstallDirectXWithoutTheSetupLibrarySaysSoAndGoesOn) {
     ASSERT_TRUE(StartMenu());
     frame->callRealDirectXCommands = true;
     platform::OverrideModuleFileName(machine.DriveC() / "setup");
@@ -546,7 +440,7 @@ QRect Hot(int index) {
     return rects[index];
 }
 
-TEST_F(MainFrameTest, TheKeysMoveTheHighlightWithAFocusRectangleAndRunTheLitCommand) {
+TEST_F(CMainFrameTest, TheKeysMoveTheHighlightWithAFocusRectangleAndRunTheLitCommand) {
     ASSERT_TRUE(StartMenu());
     frame->activateWindow();
     ASSERT_TRUE(WaitUntil([&] { return frame->hasFocus(); })) << "the window takes the keys";
@@ -602,13 +496,13 @@ TEST_F(MainFrameTest, TheKeysMoveTheHighlightWithAFocusRectangleAndRunTheLitComm
     EXPECT_FALSE(frame->IsWindowAlive());
 }
 
-TEST_F(MainFrameTest, KeysDoNothingBeforeTheMenuShows) {
+TEST_F(CMainFrameTest, KeysDoNothingBeforeTheMenuShows) {
     ASSERT_TRUE(Start());
     for (Qt::Key key : {Qt::Key_Down, Qt::Key_Return, Qt::Key_Space})
         QTest::keyClick(frame, key);
     EXPECT_EQ(frame->m_nHover, 0);
     EXPECT_TRUE(frame->commands.empty());
-    EXPECT_EQ(Screen(frame), Picture("DIB_SPLASH256"));
+    EXPECT_EQ(Screen(frame), ResourcePicture("DIB_SPLASH256"));
     // Nor does a screen reader find commands that do nothing yet.
     QAccessibleInterface* window = QAccessible::queryAccessibleInterface(frame.data());
     ASSERT_NE(window, nullptr);
@@ -618,7 +512,7 @@ TEST_F(MainFrameTest, KeysDoNothingBeforeTheMenuShows) {
     EXPECT_EQ(window->childCount(), 6);
 }
 
-TEST_F(MainFrameTest, AHeldReturnOrSpaceRunsTheLitCommandOnce) {
+TEST_F(CMainFrameTest, AHeldReturnOrSpaceRunsTheLitCommandOnce) {
     ASSERT_TRUE(StartMenu());
     frame->activateWindow();
     ASSERT_TRUE(WaitUntil([&] { return frame->hasFocus(); }));
@@ -648,7 +542,7 @@ std::vector<std::string>& Announced() {
     return names;
 }
 
-TEST_F(MainFrameTest, ScreenReadersFindTheSixCommandsAndHearTheHighlightMove) {
+TEST_F(CMainFrameTest, ScreenReadersFindTheSixCommandsAndHearTheHighlightMove) {
     ASSERT_TRUE(StartMenu());
     Announced().clear();
     platform::WatchAnnouncements([](QAccessibleInterface* item) {
@@ -702,7 +596,6 @@ TEST_F(MainFrameTest, ScreenReadersFindTheSixCommandsAndHearTheHighlightMove) {
     window->child(3)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     EXPECT_TRUE(WaitUntil([&] { return !frame->commands.empty(); }));
     EXPECT_EQ(frame->commands, std::vector<std::string>{"Explore CD"});
-    platform::WatchAnnouncements({});
 }
 
 } // namespace

@@ -35,7 +35,6 @@ protected:
         ASSERT_TRUE(driver.Done()) << driver.Pending();
         ASSERT_TRUE(fs::exists(machine.DriveC() / "Velmora" / "src" / "Bounce" / "res"));
     }
-    void TearDown() override { platform::OverrideModuleFileName({}); }
 
     // Runs Uninstall, answering "Yes" and then each box in turn; the boxes'
     // texts in the order they came.

@@ -33,7 +33,6 @@ protected:
         platform::OverrideModuleFileName(cd / "setup");
         app.SetRegistryKey("Drevik");
     }
-    void TearDown() override { platform::OverrideModuleFileName({}); }
 
     // A DirectX the demos accept: the CD's own d3drm.dll in the system directory.
     void InstallCurrentDirectX() {

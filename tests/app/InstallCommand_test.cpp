@@ -9,6 +9,9 @@
 #include "tests/app/InstallCommandFixture.h"
 #include "tests/support/ModalDriver.h"
 #include "tests/support/TempMachine.h"
+#include "wizard/CChooseDirectory.h"
+#include "wizard/CDirect3D.h"
+#include "wizard/CProgramGroup.h"
 
 #include <QCheckBox>
 #include <gtest/gtest.h>
@@ -134,9 +137,13 @@ TEST_F(InstallCommandTest, ASecondInstallationElsewhereTakesOverTheSettingsAndJo
         ModalDriver driver;
         std::uint64_t rewritesBeforeSettings = 0;
         driver.Expect("Destination Directory").Press("Change Directory...");
-        driver.Expect("Choose Directory").Type(1001, where).Press(win::IDOK);
+        driver.Expect("Choose Directory")
+            .Type(CChooseDirectory::IDC_DIRECTORY, where)
+            .Press(win::IDOK);
         driver.Expect("Destination Directory").Press(ID_WIZNEXT);
-        driver.Expect("Start Menu Folder").Type(1003, where + 3).Press(ID_WIZFINISH);
+        driver.Expect("Start Menu Folder")
+            .Type(CProgramGroup::IDC_FOLDER_NAME, where + 3)
+            .Press(ID_WIZFINISH);
         driver.Expect("Message")
             .Do([&](QWidget*) { rewritesBeforeSettings = platform::HiveRewriteCount(); })
             .Press("OK");
@@ -177,7 +184,7 @@ TEST_F(InstallCommandTest, AnOlderDirectXAddsAPageThatInstallsIt) {
                     tickedAtFirst = box->isChecked();
                 }
             })
-            .Check(1004, c.ticked)
+            .Check(CDirect3D::IDC_INSTALL_DIRECTX, c.ticked)
             .Press(ID_WIZFINISH);
         if (c.ticked)
             driver.Expect("Message").Read(&directX).Press("OK");
@@ -209,7 +216,9 @@ TEST_F(InstallCommandTest, AnInstallationToADriveRootIsRemovedWithoutTouchingThe
     {
         ModalDriver driver;
         driver.Expect("Destination Directory").Press("Change Directory...");
-        driver.Expect("Choose Directory").Type(1001, "E:\\").Press(win::IDOK);
+        driver.Expect("Choose Directory")
+            .Type(CChooseDirectory::IDC_DIRECTORY, "E:\\")
+            .Press(win::IDOK);
         driver.Expect("Destination Directory").Press(ID_WIZNEXT);
         driver.Expect("Start Menu Folder").Press(ID_WIZFINISH);
         driver.Expect("Message").Press("OK");

@@ -10,6 +10,8 @@
 #include "tests/support/ModalDriver.h"
 #include "tests/support/Recorders.h"
 #include "uninstall/UninstallCommand.h"
+#include "wizard/CChooseDirectory.h"
+#include "wizard/CProgramGroup.h"
 
 #include <algorithm>
 #include <csignal>
@@ -47,11 +49,13 @@ protected:
         MessageBoxAnswerer boxes;
         ModalDriver driver;
         driver.Expect("Destination Directory").Press("Change Directory...");
-        driver.Expect("Choose Directory").Type(1001, where).Press(win::IDOK);
+        driver.Expect("Choose Directory")
+            .Type(CChooseDirectory::IDC_DIRECTORY, where)
+            .Press(win::IDOK);
         driver.Expect("Destination Directory").Press(ID_WIZNEXT);
         auto& page = driver.Expect("Start Menu Folder");
         if (!folder.empty())
-            page.Type(1003, folder);
+            page.Type(CProgramGroup::IDC_FOLDER_NAME, folder);
         page.Press(ID_WIZFINISH);
         RunInstallCommand(nullptr);
         EXPECT_TRUE(driver.Done()) << driver.Pending();

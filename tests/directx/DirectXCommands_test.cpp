@@ -53,7 +53,6 @@ protected:
         StartProgramFrom(cd / "setup");
         ASSERT_TRUE(win::SetCurrentDirectory("D:\\"));
     }
-    void TearDown() override { platform::OverrideModuleFileName({}); }
 
     void StartProgramFrom(const fs::path& programFile) {
         fs::create_directories(programFile.parent_path());
@@ -118,7 +117,7 @@ TEST_F(DirectXCommandsTest, RunDemosOpensBinUnderTheCurrentDirectoryNotTheProgra
     EXPECT_TRUE(SamePath(views.Opened()[0], machine.DriveC() / "work" / "bin"));
 }
 
-TEST(DirectXSetupRootPath, KeepsTheBackslashOnlyForABareDrive) {
+TEST_F(DirectXCommandsTest, KeepsTheBackslashOnlyForABareDrive) {
     const std::pair<const char*, const char*> cases[] = {
         {"D:\\setup", "D:\\"},
         {"D:\\cd\\setup", "D:\\cd"},

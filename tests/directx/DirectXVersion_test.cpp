@@ -106,7 +106,7 @@ void ExpectAgreement(const TempMachine& machine, const fs::path& file, const Pee
     }
 }
 
-TEST(DirectXVersionNumber, ReadsTheLeadingDecimalNumberAndComparesWithSinglePrecision404) {
+TEST(DirectXVersion, ReadsTheLeadingDecimalNumberAndComparesWithSinglePrecision404) {
     const double inf = std::numeric_limits<double>::infinity();
     const std::string zeros(400, '0');
     struct Case {
@@ -154,7 +154,7 @@ TEST(DirectXVersionNumber, ReadsTheLeadingDecimalNumberAndComparesWithSinglePrec
     }
 }
 
-TEST(GetDirectXVersion, GivesTheThreeKindsOfVersionText) {
+TEST(DirectXVersion, GivesTheThreeKindsOfVersionText) {
     struct Case {
         const char* name;
         std::optional<fs::path> file; // copied to the system directory as d3drm.dll
@@ -183,7 +183,7 @@ TEST(GetDirectXVersion, GivesTheThreeKindsOfVersionText) {
     }
 }
 
-TEST(GetFileVersionString, ReadsEveryGeneratedFileAsTheGeneratorAndPefileDo) {
+TEST(DirectXVersion, ReadsEveryGeneratedFileAsTheGeneratorAndPefileDo) {
     TempMachine machine;
     const auto expected = ExpectedVersions();
     ASSERT_GE(expected.size(), 10u) << "the test PE files are missing from " << kPeDir;
@@ -201,7 +201,7 @@ TEST(GetFileVersionString, ReadsEveryGeneratedFileAsTheGeneratorAndPefileDo) {
     }
 }
 
-TEST(GetFileVersionString, AgreesWithPefileOnEveryPeFileOfTheMachine) {
+TEST(DirectXVersion, AgreesWithPefileOnEveryPeFileOfTheMachine) {
     TempMachine machine;
     const std::set<std::string> extensions = {".exe", ".dll", ".efi", ".sys", ".ocx", ".cpl",
                                               ".scr", ".drv", ".pyd", ".mui", ".acm", ".ax"};
@@ -238,7 +238,7 @@ TEST(GetFileVersionString, AgreesWithPefileOnEveryPeFileOfTheMachine) {
               << withVersion << " with a FileVersion the system reads\n";
 }
 
-TEST(VersionResource, ACutFileGivesTheEmptyTextOrTheWholeVersionNeverPartOfIt) {
+TEST(DirectXVersion, ACutFileGivesTheEmptyTextOrTheWholeVersionNeverPartOfIt) {
     const auto bytes = ReadBytes(kCdD3drm);
     ASSERT_FALSE(bytes.empty());
     auto version = [](std::span<const std::uint8_t> image) -> std::string {
@@ -260,7 +260,7 @@ TEST(VersionResource, ACutFileGivesTheEmptyTextOrTheWholeVersionNeverPartOfIt) {
     EXPECT_TRUE(whole);
 }
 
-TEST(VersionResource, SurvivesEveryByteOfAValidFileBeingChanged) {
+TEST(DirectXVersion, SurvivesEveryByteOfAValidFileBeingChanged) {
     // Run under the sanitizers, this finds any read outside the file.
     const auto original = ReadBytes(kCdD3drm);
     for (std::uint8_t replacement : {0x00, 0xFF, 0x80}) {
@@ -318,7 +318,7 @@ std::vector<std::uint8_t> Utf16(std::u16string s) {
     return out;
 }
 
-TEST(VersionResource, MalformedBlocksGiveNothingAndNeverLoop) {
+TEST(DirectXVersion, MalformedBlocksGiveNothingAndNeverLoop) {
     auto block = [](std::vector<std::uint8_t> fileVersion) {
         return Node(
             u"VS_VERSION_INFO", std::vector<std::uint8_t>(52), false,

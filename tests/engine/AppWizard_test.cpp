@@ -7,8 +7,7 @@
 #include "platform/registry/Registry.h"
 #include "tests/support/Recorders.h"
 #include "tests/support/TempMachine.h"
-
-#include <QApplication>
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -19,22 +18,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-TEST(AppWizardRule, TheValueIsCutAtItsLastBackslash) {
-    struct {
-        const char* value;
-        const char* file;
-    } rows[] = {
-        {"A\\B", "A\\Template\\DDrawAppWiz.awx"},
-        {"A\\B\\", "A\\B\\Template\\DDrawAppWiz.awx"},
-        {"DevStudio", "DevStudio\\Template\\DDrawAppWiz.awx"},
-        {"C:\\Program Files\\DevStudio\\SharedIDE\\bin",
-         "C:\\Program Files\\DevStudio\\SharedIDE\\Template\\DDrawAppWiz.awx"},
-        {"", "\\Template\\DDrawAppWiz.awx"},
-    };
-    for (auto& row : rows)
-        EXPECT_EQ(AppWizardFileFor(row.value), row.file) << row.value;
-}
 
 class AppWizardTest : public ::testing::Test {
 protected:
@@ -53,7 +36,6 @@ protected:
         studio = machine.DriveC() / "DevStudio";
         fs::create_directories(studio / "SharedIDE" / "Template");
     }
-    void TearDown() override { platform::OverrideModuleFileName({}); }
     void SetInstallDirs(const std::string& value) {
         win::HKEY key;
         ASSERT_EQ(win::RegCreateKey(win::HKEY_CURRENT_USER, kDevStudioDirectoriesKey, key),
@@ -82,6 +64,22 @@ protected:
     fs::path studio;
 };
 
+TEST_F(AppWizardTest, TheValueIsCutAtItsLastBackslash) {
+    struct {
+        const char* value;
+        const char* file;
+    } rows[] = {
+        {"A\\B", "A\\Template\\DDrawAppWiz.awx"},
+        {"A\\B\\", "A\\B\\Template\\DDrawAppWiz.awx"},
+        {"DevStudio", "DevStudio\\Template\\DDrawAppWiz.awx"},
+        {"C:\\Program Files\\DevStudio\\SharedIDE\\bin",
+         "C:\\Program Files\\DevStudio\\SharedIDE\\Template\\DDrawAppWiz.awx"},
+        {"", "\\Template\\DDrawAppWiz.awx"},
+    };
+    for (auto& row : rows)
+        EXPECT_EQ(AppWizardFileFor(row.value), row.file) << row.value;
+}
+
 TEST_F(AppWizardTest, WithoutDeveloperStudioNothingHappensAndNothingIsShown) {
     MessageBoxAnswerer boxes;
     InstallAppWizard();
@@ -91,7 +89,7 @@ TEST_F(AppWizardTest, WithoutDeveloperStudioNothingHappensAndNothingIsShown) {
     InstallAppWizard(); // the key without the value
     SetInstallDirs("C:\\DevStudio\\SharedIDE\\" + std::string(500, 'x')); // too long for the buffer
     InstallAppWizard();
-    QApplication::processEvents();
+    LetDueEventsRun(); // no box comes late either
     EXPECT_TRUE(boxes.Boxes().empty());
     EXPECT_TRUE(fs::is_empty(studio / "SharedIDE" / "Template"));
 }
@@ -129,7 +127,7 @@ TEST_F(AppWizardTest, AValueOfAnyTypeIsReadAsTextUpToItsFirstZero) {
         SetInstallDirsRaw(row.data);
         MessageBoxAnswerer boxes;
         InstallAppWizard();
-        QApplication::processEvents();
+        LetDueEventsRun();
         EXPECT_EQ(fs::exists(target), row.installed);
         if (row.installed) {
             EXPECT_TRUE(boxes.Boxes().empty());
@@ -169,7 +167,7 @@ TEST_F(AppWizardTest, AFailedCopyShowsTheSystemsText) {
         row.arrange();
         MessageBoxAnswerer boxes;
         InstallAppWizard();
-        QApplication::processEvents();
+        LetDueEventsRun(); // and no second box after it
         ASSERT_EQ(boxes.Boxes().size(), 1u);
         EXPECT_EQ(boxes.Boxes()[0].title, "Error");
         EXPECT_EQ(boxes.Boxes()[0].text.toStdString(), row.text);

@@ -82,7 +82,6 @@ protected:
         machine.AddDriveTableLine(std::string("D: cdrom ") + VELMORA_CD_DIR);
         platform::OverrideModuleFileName(fs::path(VELMORA_CD_DIR) / "setup");
     }
-    void TearDown() override { platform::OverrideModuleFileName({}); }
     TempMachine machine;
 };
 

@@ -36,7 +36,6 @@ TEST(CopiedAttributes, ReadOnlyHiddenAndSystemAreCleared) {
         EXPECT_EQ(win::GetFileAttributes(std::string("C:\\Velmora\\") + row.file),
                   win::FILE_ATTRIBUTE_ARCHIVE)
             << row.file;
-    platform::OverrideModuleFileName({});
 }
 
 } // namespace

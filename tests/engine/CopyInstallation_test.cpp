@@ -213,8 +213,7 @@ namespace {
 // A copy killed part-way leaves its temporary files (hidden names, which no
 // walk lists) in the folders it was writing; the next copy into those
 // folders clears them, and nothing else there.
-TEST(CopyLeftoversTest, TheNextCopyIntoAFolderClearsAKilledCopysTemporaryFiles) {
-    TempMachine machine;
+TEST_F(CopyInstallationTest, TheNextCopyIntoAFolderClearsAKilledCopysTemporaryFiles) {
     const fs::path cd = machine.MapDrive('E', "cdrom", "cd");
     WriteFile(cd / "bin" / "Demo" / "demo.exe", 10);
     const fs::path demo = machine.DriveC() / "Velmora" / "bin" / "Demo";
@@ -235,8 +234,7 @@ namespace {
 // any depth, as a path would find them: an existing folder or file is
 // written through under its own name, and two CD names that differ only in
 // case make one file, as they would on Windows.
-TEST(CopyNamesTest, AnExistingNameInAnotherCaseIsWrittenUnderItsOwnName) {
-    TempMachine machine;
+TEST_F(CopyInstallationTest, AnExistingNameInAnotherCaseIsWrittenUnderItsOwnName) {
     const fs::path cd = machine.MapDrive('E', "cdrom", "cd");
     WriteFile(cd / "bin" / "DEMO" / "Release" / "README.txt", 3, 'n');
     WriteFile(cd / "bin" / "DEMO" / "Release" / "Same.txt", 1, 'a');
@@ -265,7 +263,7 @@ TEST(CopyNamesTest, AnExistingNameInAnotherCaseIsWrittenUnderItsOwnName) {
 // (UTF-16 units) as Windows counts them: accented names, two bytes a
 // letter here, reach as far as plain ones, and the first entry over the
 // limit fails the copy.
-TEST(CopyNamesTest, PathsOfAccentedNamesReachAsFarAsWindowsPathsDo) {
+TEST_F(CopyInstallationTest, PathsOfAccentedNamesReachAsFarAsWindowsPathsDo) {
     // Below "C:\Velmora\bin\" (15 characters): five folders of 40 accented
     // letters and a file of `fileLetters`, so the file's path is 15 + 5 * 41
     // + `fileLetters` characters long, 1.9 times as many bytes.
@@ -308,7 +306,7 @@ TEST(CopyNamesTest, PathsOfAccentedNamesReachAsFarAsWindowsPathsDo) {
 // drive's folder, and never out of it. Below the destination no link is
 // followed at all, wherever it leads: what is written is where the record
 // says.
-TEST(CopyNamesTest, ALinkLeadsNowhereAPathCouldNotGo) {
+TEST_F(CopyInstallationTest, ALinkLeadsNowhereAPathCouldNotGo) {
     struct Case {
         const char* what;
         std::function<void(const fs::path& cd, const fs::path& c, const fs::path& outside)> arrange;
@@ -378,10 +376,9 @@ namespace {
 // A folder recorded before it is made, whose making then fails (here a
 // read-only disk), is taken out of the record again: the record never
 // names as made a folder the installation did not make.
-TEST(RecordedMakingTest, AFolderWhoseMakingFailedIsTakenBack) {
+TEST_F(CopyInstallationTest, AFolderWhoseMakingFailedIsTakenBack) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "mounting needs root";
-    TempMachine machine;
     const fs::path disk = machine.MapDrive('F', "fixed", "read-only");
     ASSERT_EQ(::mount("tmpfs", disk.c_str(), "tmpfs", MS_RDONLY, "size=64k"), 0)
         << std::strerror(errno);

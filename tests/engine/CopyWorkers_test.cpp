@@ -122,7 +122,6 @@ protected:
         }
         WriteFile(cd / "src" / "Demo0" / "demo.cpp", 10);
     }
-    void TearDown() override { platform::OverrideWorkerThreads(std::nullopt); }
 
     TempMachine machine;
     fs::path cd;

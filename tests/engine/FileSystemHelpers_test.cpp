@@ -101,7 +101,6 @@ TEST_F(FileSystemHelpersTest, InstallSizeAddsBinSrcAndAwxOfTheProgramDirectory) 
     EXPECT_EQ(GetInstallSize(), 123);
     fs::remove_all(cd / "Awx");
     EXPECT_EQ(GetInstallSize(), 120);
-    platform::OverrideModuleFileName({});
 }
 
 TEST_F(FileSystemHelpersTest, SizesBeyondThirtyTwoBitsDoNotWrap) {

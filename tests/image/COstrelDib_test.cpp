@@ -11,11 +11,9 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-class Dib : public ::testing::Test {
-protected:
-    void SetUp() override { platform::SetDisplayUsesPalette(false); }
-    void TearDown() override { platform::SetDisplayUsesPalette(false); }
-};
+struct DrawCase;
+// Most tests take no parameter; those that paint every format do.
+class COstrelDibTest : public ::testing::TestWithParam<DrawCase> {};
 
 // Paints a picture at (x, y) onto a canvas filled with a marker colour.
 QImage Painted(COstrelDib& dib, int x, int y, int width = 12, int height = 8,
@@ -30,7 +28,7 @@ QImage Painted(COstrelDib& dib, int x, int y, int width = 12, int height = 8,
     return canvas;
 }
 
-TEST_F(Dib, CreateGivesBlankPicturesWithAGreyRamp) {
+TEST_F(COstrelDibTest, CreateGivesBlankPicturesWithAGreyRamp) {
     COstrelDib dib;
     ASSERT_TRUE(dib.Create(4, 2, 8));
     const platform::DibSection& section = *dib.m_hBitmap;
@@ -59,7 +57,7 @@ TEST_F(Dib, CreateGivesBlankPicturesWithAGreyRamp) {
     }
 }
 
-TEST_F(Dib, CreateLeavesThePaletteAlone) {
+TEST_F(COstrelDibTest, CreateLeavesThePaletteAlone) {
     platform::SetDisplayUsesPalette(true);
     COstrelDib dib;
     dib.SetPalette(COstrelDib::paletteHalftone);
@@ -86,9 +84,7 @@ void PrintTo(const DrawCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class DibDraw : public Dib, public ::testing::WithParamInterface<DrawCase> {};
-
-TEST_P(DibDraw, PaintsUprightAtThePosition) {
+TEST_P(COstrelDibTest, PaintsUprightAtThePosition) {
     const DrawCase& c = GetParam();
     BmpBytes bmp;
     bmp.width = 3;
@@ -133,7 +129,7 @@ TEST_P(DibDraw, PaintsUprightAtThePosition) {
 const QRgb kRed = qRgb(255, 0, 0), kGreen = qRgb(0, 255, 0), kBlack = qRgb(0, 0, 0),
            kWhite = qRgb(255, 255, 255);
 
-INSTANTIATE_TEST_SUITE_P(Formats, DibDraw,
+INSTANTIATE_TEST_SUITE_P(Formats, COstrelDibTest,
                          ::testing::Values(DrawCase{"OneBit",
                                                     1,
                                                     0,
@@ -218,7 +214,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, DibDraw,
                                                false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(Dib, TopDownPicturesDrawUpright) {
+TEST_F(COstrelDibTest, TopDownPicturesDrawUpright) {
     BmpBytes bmp;
     bmp.width = 2;
     bmp.height = -3;
@@ -238,7 +234,7 @@ TEST_F(Dib, TopDownPicturesDrawUpright) {
     EXPECT_EQ(canvas.pixel(1, 4), qRgb(1, 2, 3));
 }
 
-TEST_F(Dib, DrawNeedsABitmapAndAnActivePainter) {
+TEST_F(COstrelDibTest, DrawNeedsABitmapAndAnActivePainter) {
     COstrelDib empty;
     BOOL ok = TRUE;
     const QImage canvas = Painted(empty, 0, 0, 4, 4, &ok);
@@ -252,7 +248,7 @@ TEST_F(Dib, DrawNeedsABitmapAndAnActivePainter) {
     EXPECT_FALSE(dib.Draw(static_cast<QPainter*>(nullptr), 0, 0));
 }
 
-TEST_F(Dib, DrawFollowsThePaintersTransform) {
+TEST_F(COstrelDibTest, DrawFollowsThePaintersTransform) {
     COstrelDib dib;
     ASSERT_TRUE(dib.Create(2, 2, 24));
     std::fill(dib.m_pBits, dib.m_pBits + 16, 0xFF);
@@ -268,7 +264,7 @@ TEST_F(Dib, DrawFollowsThePaintersTransform) {
     EXPECT_EQ(canvas.pixel(7, 8), qRgb(1, 2, 3));
 }
 
-TEST_F(Dib, PalettesAreMadeOnlyOnPaletteDisplays) {
+TEST_F(COstrelDibTest, PalettesAreMadeOnlyOnPaletteDisplays) {
     COstrelDib dib;
     ASSERT_TRUE(dib.Create(2, 2, 8));
     for (int type : {COstrelDib::paletteHalftone, COstrelDib::paletteFromImage})
@@ -305,7 +301,7 @@ TEST_F(Dib, PalettesAreMadeOnlyOnPaletteDisplays) {
     EXPECT_FALSE(none.m_hPalette);
 }
 
-TEST_F(Dib, ColourTablePaletteFollowsTheTable) {
+TEST_F(COstrelDibTest, ColourTablePaletteFollowsTheTable) {
     COstrelDib dib;
     EXPECT_FALSE(dib.BuildColorTablePalette()); // no bitmap
     ASSERT_TRUE(dib.Create(2, 2, 1));
@@ -319,7 +315,7 @@ TEST_F(Dib, ColourTablePaletteFollowsTheTable) {
     EXPECT_EQ(dib.m_hPalette.get(), kept);
 }
 
-TEST_F(Dib, PaletteDisplayShowsThePalettesColours) {
+TEST_F(COstrelDibTest, PaletteDisplayShowsThePalettesColours) {
     platform::SetDisplayUsesPalette(true);
     COstrelDib dib;
     ASSERT_TRUE(dib.Create(2, 1, 24));

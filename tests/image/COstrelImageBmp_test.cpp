@@ -16,16 +16,10 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// Every test starts on a display without palettes and with the program's
-// own resources.
-class Bmp : public ::testing::Test {
+struct LoadCase;
+// Most tests take no parameter; the table of loads does.
+class COstrelImageBmpTest : public ::testing::TestWithParam<LoadCase> {
 protected:
-    void SetUp() override { platform::SetDisplayUsesPalette(false); }
-    void TearDown() override {
-        platform::SetDisplayUsesPalette(false);
-        platform::ClearResourceOverrides();
-    }
-
     static BOOL Read(COstrelImageBmp& image, const Bytes& bytes) {
         CMemFile file(bytes.data(), bytes.size());
         return image.ReadBmp(&file);
@@ -45,7 +39,7 @@ BmpBytes MainPicture() {
     return bmp;
 }
 
-TEST_F(Bmp, MainPictureLoadsFromResourceWithoutWarning) {
+TEST_F(COstrelImageBmpTest, MainPictureLoadsFromResourceWithoutWarning) {
     const Bytes bytes = MainPicture().Build();
     ASSERT_EQ(bytes.size(), 298118u);
     ASSERT_EQ(ReadU32At(bytes, 10), 1078u);
@@ -74,7 +68,7 @@ TEST_F(Bmp, MainPictureLoadsFromResourceWithoutWarning) {
     EXPECT_EQ(dib->m_nPaletteType, -1);
 }
 
-TEST_F(Bmp, MainPictureOnPaletteDisplayGetsItsColourTable) {
+TEST_F(COstrelImageBmpTest, MainPictureOnPaletteDisplayGetsItsColourTable) {
     platform::SetDisplayUsesPalette(true);
     COstrelImageBmp image;
     ASSERT_TRUE(Read(image, MainPicture().Build()));
@@ -89,7 +83,7 @@ TEST_F(Bmp, MainPictureOnPaletteDisplayGetsItsColourTable) {
     EXPECT_EQ(entries[200].peRed, 200);
 }
 
-TEST_F(Bmp, ResourcesByNumberAndMissingOnes) {
+TEST_F(COstrelImageBmpTest, ResourcesByNumberAndMissingOnes) {
     COstrelImageBmp image;
     // The high 16 bits of a number are dropped: 0x10005 is resource 5.
     ASSERT_TRUE(image.LoadFromResource(0x10005u));
@@ -126,14 +120,14 @@ public:
     std::vector<std::uintptr_t> m_names;
 };
 
-TEST_F(Bmp, NumberedResourcesGoThroughTheNameOverload) {
+TEST_F(COstrelImageBmpTest, NumberedResourcesGoThroughTheNameOverload) {
     NamedElsewhere image;
     COstrelImage& base = image;
     EXPECT_TRUE(base.LoadFromResource(0x12345u));
     EXPECT_EQ(image.m_names, (std::vector<std::uintptr_t>{0x2345}));
 }
 
-TEST_F(Bmp, LoadFromFileByWindowsPath) {
+TEST_F(COstrelImageBmpTest, LoadFromFileByWindowsPath) {
     TempMachine machine;
     const Bytes bytes = MainPicture().Build();
     std::filesystem::create_directories(machine.DriveC() / "Pictures");
@@ -268,9 +262,7 @@ void PrintTo(const LoadCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class BmpLoad : public Bmp, public ::testing::WithParamInterface<LoadCase> {};
-
-TEST_P(BmpLoad, LeavesTextResultAndPictures) {
+TEST_P(COstrelImageBmpTest, LeavesTextResultAndPictures) {
     const LoadCase& c = GetParam();
     COstrelImageBmp image;
     ASSERT_TRUE(Read(image, Small().Build()));
@@ -296,10 +288,10 @@ TEST_P(BmpLoad, LeavesTextResultAndPictures) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, BmpLoad, ::testing::ValuesIn(LoadCases()),
+INSTANTIATE_TEST_SUITE_P(Cases, COstrelImageBmpTest, ::testing::ValuesIn(LoadCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(Bmp, TruncatedPicturesKeepTheRestBlank) {
+TEST_F(COstrelImageBmpTest, TruncatedPicturesKeepTheRestBlank) {
     Bytes bytes = Small().Build();
     bytes.resize(bytes.size() - 3);
     COstrelImageBmp image;
@@ -308,7 +300,7 @@ TEST_F(Bmp, TruncatedPicturesKeepTheRestBlank) {
     EXPECT_EQ(Bytes(bits, bits + 8), (Bytes{0x11, 0x11, 0x11, 0x11, 0x11, 0, 0, 0}));
 }
 
-TEST_F(Bmp, ColourTableEntries) {
+TEST_F(COstrelImageBmpTest, ColourTableEntries) {
     struct Row {
         int bits;
         std::uint32_t clrUsed;
@@ -330,7 +322,7 @@ TEST_F(Bmp, ColourTableEntries) {
     EXPECT_EQ(COstrelImageBmp::ColorTableEntries(core), 0u);
 }
 
-TEST_F(Bmp, ClrUsedAboveTheBitCountReadsTheDefaultTable) {
+TEST_F(COstrelImageBmpTest, ClrUsedAboveTheBitCountReadsTheDefaultTable) {
     // 300 entries declared, 256 read: the pixels follow the 256th entry.
     BmpBytes bmp = Small();
     bmp.clrUsed = 300;
@@ -340,7 +332,7 @@ TEST_F(Bmp, ClrUsedAboveTheBitCountReadsTheDefaultTable) {
     EXPECT_EQ(image.GetDib(0)->m_pBits[0], 0x11);
 }
 
-TEST_F(Bmp, CoreHeaderFilesReadTheirTriplesWithoutWarning) {
+TEST_F(COstrelImageBmpTest, CoreHeaderFilesReadTheirTriplesWithoutWarning) {
     BmpBytes bmp = Small();
     bmp.core = true;
     bmp.colours[9] = win::RGBQUAD{10, 20, 30, 0};
@@ -362,7 +354,7 @@ TEST_F(Bmp, CoreHeaderFilesReadTheirTriplesWithoutWarning) {
     EXPECT_EQ(Bytes(dib.Bits(), dib.Bits() + 8), bmp.pixels);
 }
 
-TEST_F(Bmp, ReaderStartsAtTheSourcesPosition) {
+TEST_F(COstrelImageBmpTest, ReaderStartsAtTheSourcesPosition) {
     // BMP data inside a larger block: offsets count from where it starts,
     // while the size check measures the whole source. The prefix makes the
     // computed pixel count larger than what is left, so after the warning
@@ -403,7 +395,7 @@ TEST_F(Bmp, ReaderStartsAtTheSourcesPosition) {
     }
 }
 
-TEST_F(Bmp, ThirtyTwoBitMasksWiderThanEightBitsKeepTheirTopBits) {
+TEST_F(COstrelImageBmpTest, ThirtyTwoBitMasksWiderThanEightBitsKeepTheirTopBits) {
     struct Row {
         std::array<DWORD, 3> masks;
         std::uint32_t pixel;
@@ -437,7 +429,7 @@ TEST_F(Bmp, ThirtyTwoBitMasksWiderThanEightBitsKeepTheirTopBits) {
     }
 }
 
-TEST_F(Bmp, ProgressIsReportedInThreeSteps) {
+TEST_F(COstrelImageBmpTest, ProgressIsReportedInThreeSteps) {
     static std::vector<std::pair<int, int>> calls;
     calls.clear();
     COstrelImageBmp image;
@@ -449,7 +441,7 @@ TEST_F(Bmp, ProgressIsReportedInThreeSteps) {
     EXPECT_EQ(calls, (std::vector<std::pair<int, int>>{{1, 3}, {2, 3}}));
 }
 
-TEST_F(Bmp, ReservedOperationsSayUnimplemented) {
+TEST_F(COstrelImageBmpTest, ReservedOperationsSayUnimplemented) {
     COstrelImageBmp image;
     ASSERT_TRUE(Read(image, Small().Build()));
     COstrelDib* dib = image.GetDib(0);
@@ -463,7 +455,7 @@ TEST_F(Bmp, ReservedOperationsSayUnimplemented) {
     EXPECT_EQ(dib->m_strError, "Unimplemeneted Functionality");
 }
 
-TEST_F(Bmp, RunLengthFilesDecodeIntoPlainPictures) {
+TEST_F(COstrelImageBmpTest, RunLengthFilesDecodeIntoPlainPictures) {
     // 8 bits: a run, an absolute run with filler, end of row, end of picture.
     BmpBytes rle8 = Small();
     rle8.compression = 1;
@@ -489,7 +481,7 @@ TEST_F(Bmp, RunLengthFilesDecodeIntoPlainPictures) {
     }
 }
 
-TEST_F(Bmp, BitFieldMasksAreReadAfterTheHeader) {
+TEST_F(COstrelImageBmpTest, BitFieldMasksAreReadAfterTheHeader) {
     BmpBytes bmp = Small(16);
     bmp.compression = 3;
     bmp.masks = {0xF800, 0x07E0, 0x001F};
@@ -507,7 +499,7 @@ TEST_F(Bmp, BitFieldMasksAreReadAfterTheHeader) {
     EXPECT_EQ(shown.pixel(3, 0), qRgb(255, 255, 255));
 }
 
-TEST_F(Bmp, OsFileLayerRefusesDirectories) {
+TEST_F(COstrelImageBmpTest, OsFileLayerRefusesDirectories) {
     TempMachine machine;
     std::filesystem::create_directories(machine.DriveC() / "folder.bmp");
     COstrelImageBmp image;
@@ -515,7 +507,7 @@ TEST_F(Bmp, OsFileLayerRefusesDirectories) {
     EXPECT_EQ(image.m_strError, "Failed to load file!\nC:\\folder.bmp");
 }
 
-TEST_F(Bmp, RuntimeClassRecords) {
+TEST_F(COstrelImageBmpTest, RuntimeClassRecords) {
     COstrelImageBmp image;
     const CRuntimeClass* cls = image.GetRuntimeClass();
     EXPECT_STREQ(cls->m_lpszClassName, "COstrelImageBmp");

@@ -22,7 +22,9 @@ using Bytes = std::vector<std::uint8_t>;
 constexpr int kWidth = 37; // odd, so every row has padding
 constexpr int kHeight = 23;
 
-class ImageMagick : public ::testing::Test {
+struct Variant;
+// Most tests take no parameter; those that ask ImageMagick for each variant do.
+class ImageMagickTest : public ::testing::TestWithParam<Variant> {
 protected:
     void SetUp() override {
         m_convert = QStandardPaths::findExecutable("convert");
@@ -111,9 +113,7 @@ void PrintTo(const Variant& v, std::ostream* os) {
     *os << v.name;
 }
 
-class ImageMagickVariant : public ImageMagick, public ::testing::WithParamInterface<Variant> {};
-
-TEST_P(ImageMagickVariant, DecodesAsImageMagickDoes) {
+TEST_P(ImageMagickTest, DecodesAsImageMagickDoes) {
     const Variant& v = GetParam();
     const QString file = Path(QString(v.name) + ".bmp");
     Convert(QStringList{Path("source.png")} + v.options +
@@ -154,7 +154,7 @@ TEST_P(ImageMagickVariant, DecodesAsImageMagickDoes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Variants, ImageMagickVariant,
+    Variants, ImageMagickTest,
     ::testing::Values(
         Variant{"OneBit", {"-type", "palette", "-colors", "2"}, "bmp3", 1, 0},
         Variant{"FourBits", {"-type", "palette", "-colors", "16"}, "bmp3", 4, 0},
@@ -186,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ImageMagick writes no 4-bit run-length files, but it reads them: encode one
 // here, with runs, absolute runs of odd and even length and their filler.
-TEST_F(ImageMagick, RunLengthFourBitsDecodesAsImageMagickDoes) {
+TEST_F(ImageMagickTest, RunLengthFourBitsDecodesAsImageMagickDoes) {
     BmpBytes bmp;
     bmp.width = kWidth;
     bmp.height = kHeight;

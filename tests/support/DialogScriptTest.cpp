@@ -9,7 +9,3 @@ void DialogScriptTest::SetUp() {
     platform::OverrideResource("SCRIPT", "DIALOGS",
                                std::vector<std::uint8_t>(m_script.begin(), m_script.end()));
 }
-
-void DialogScriptTest::TearDown() {
-    platform::ClearResourceOverrides();
-}

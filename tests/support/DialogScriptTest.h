@@ -6,12 +6,12 @@
 #include <string_view>
 
 // A fixture whose dialogs come from the test's own script: the script stands
-// in for the program's during each test and is gone when the test ends.
+// in for the program's during each test; the test harness takes it away
+// again when the test ends, as it does every override.
 class DialogScriptTest : public ::testing::Test {
 protected:
     explicit DialogScriptTest(std::string_view script) : m_script(script) {}
     void SetUp() override;
-    void TearDown() override;
 
 private:
     std::string m_script;

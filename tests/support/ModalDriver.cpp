@@ -1,14 +1,14 @@
-#include "ModalDriver.h"
+#include "tests/support/ModalDriver.h"
 
 #include "platform/ui/DialogControls.h"
 #include "platform/ui/ModalLoop.h"
+#include "tests/support/WaitUntil.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateTime>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTimer>
@@ -129,11 +129,7 @@ std::string ModalDriver::Pending() const {
 }
 
 bool ModalDriver::WaitDone() {
-    QElapsedTimer t;
-    t.start();
-    while (!m_steps.empty() && t.elapsed() < m_timeoutMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return m_steps.empty();
+    return WaitUntil([&] { return m_steps.empty(); }, m_timeoutMs);
 }
 
 void ModalDriver::Poll() {

@@ -23,7 +23,7 @@ struct SeenWindow {
 // in DoModal. Queue the steps first, then run the code:
 //
 //     ModalDriver driver;
-//     driver.Expect("Choose Directory").Type(1001, "E:\\").Press(IDOK);
+//     driver.Expect("Choose Directory").Type(CChooseDirectory::IDC_DIRECTORY, "E:\\").Press(IDOK);
 //     driver.Expect("Error").Read(&seen).Press("OK");
 //     ...dialog.DoModal()...
 //     EXPECT_TRUE(driver.Done());

@@ -25,7 +25,8 @@ inline std::string HiveWithKey(const std::string& path) {
     return "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\" + path + "]\r\n\"v\"=\"1\"\r\n";
 }
 
-class RegistryTest : public ::testing::Test {
+// A fresh machine, its hive written and read through the registry calls.
+class RegistryFixture : public ::testing::Test {
 protected:
     TempMachine machine;
 
@@ -38,12 +39,6 @@ protected:
         win::HKEY key;
         return win::RegOpenKey(win::HKEY_CURRENT_USER, path, key) == win::ERROR_SUCCESS;
     }
-};
-
-class HiveTest : public ::testing::Test {
-protected:
-    TempMachine machine;
-
     static void WriteHive(const std::string& text) {
         std::ofstream out(platform::HiveFile(), std::ios::binary | std::ios::trunc);
         out << text;

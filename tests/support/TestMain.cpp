@@ -2,10 +2,15 @@
 // no application object; one that needs Qt's event loop starts a
 // QCoreApplication, and one that opens windows a QApplication on the
 // offscreen platform (VELMORA_TEST_APPLICATION 1 or 2, set by the build).
+// After each test, every override the program's libraries offer a test is
+// put back, whether or not the test did so itself.
 #include <clocale>
 #include <cstdlib>
 #include <gmock/gmock.h>
 
+#if VELMORA_TEST_APPLICATION >= 1
+#include "tests/support/OverrideReset.h"
+#endif
 #if VELMORA_TEST_APPLICATION == 1
 #include <QCoreApplication>
 #elif VELMORA_TEST_APPLICATION == 2
@@ -22,5 +27,10 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
 #endif
     ::testing::InitGoogleMock(&argc, argv);
+#if VELMORA_TEST_APPLICATION == 1
+    ::testing::UnitTest::GetInstance()->listeners().Append(new OverrideReset(ResetFileOverrides));
+#elif VELMORA_TEST_APPLICATION == 2
+    ::testing::UnitTest::GetInstance()->listeners().Append(new OverrideReset(ResetEveryOverride));
+#endif
     return RUN_ALL_TESTS();
 }

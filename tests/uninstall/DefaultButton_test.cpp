@@ -23,7 +23,7 @@ bool HasDefaultBorder(QWidget* button) {
     return image.pixelColor(0, image.height() / 2) == button->palette().color(QPalette::Shadow);
 }
 
-TEST(UninstallQuestion, YesKeepsItsDefaultBorderOnceTheAppWizardBoxIsTicked) {
+TEST(DefaultButton, YesKeepsItsDefaultBorderOnceTheAppWizardBoxIsTicked) {
     TempMachine machine;
     win::HKEY key; // Developer Studio is there, so the box can be ticked
     ASSERT_EQ(win::RegCreateKey(win::HKEY_CURRENT_USER,

@@ -16,7 +16,8 @@ using Result = RemovalOutcome::Result;
 namespace {
 
 // Lays out files as an installation would and records them.
-class RecordedRemovalTest : public ::testing::Test {
+// Most tests take no parameter; the threads' scenarios do.
+class RecordedRemovalTest : public ::testing::TestWithParam<const char*> {
 protected:
     InstallRecord::File Install(const std::string& windowsPath, const fs::path& host,
                                 size_t bytes) {
@@ -33,6 +34,28 @@ protected:
     TempMachine machine;
     fs::path C() const { return machine.DriveC(); }
     int steps = 0;
+
+    // For the threads' scenarios: many folders of files, so that two
+    // threads share them out; what the removal reports and what it leaves
+    // recorded must be what one thread's removal would give. Root A's files
+    // are written last, so they are removed first.
+    void Lay() {
+        files.clear();
+        for (const char* root : {"B", "A"})
+            for (int d = 0; d < 12; ++d)
+                for (int f = 0; f < 40; ++f) {
+                    const std::string name = "d" + std::to_string(d) + "\\f" + std::to_string(f);
+                    files.push_back(Install(
+                        std::string("C:\\") + root + "\\" + name,
+                        C() / root / ("d" + std::to_string(d)) / ("f" + std::to_string(f)), 1 + f));
+                }
+    }
+    fs::path Host(const InstallRecord::File& file) const {
+        std::string relative = file.path.substr(3);
+        std::replace(relative.begin(), relative.end(), '\\', '/');
+        return C() / relative;
+    }
+    std::vector<InstallRecord::File> files;
 };
 
 TEST_F(RecordedRemovalTest, RemovesEverythingItInstalledAndCountsEachStep) {
@@ -122,35 +145,7 @@ TEST_F(RecordedRemovalTest, WhatIsAlreadyGoneIsPassedOver) {
     EXPECT_EQ(steps, 2); // the bar still moves past them
 }
 
-// Many folders of files, so that two threads share them out; what the
-// removal reports and what it leaves recorded must be what one thread's
-// removal would give.
-class RemovalThreadsTest : public RecordedRemovalTest,
-                           public ::testing::WithParamInterface<const char*> {
-protected:
-    void TearDown() override { platform::OverrideWorkerThreads(std::nullopt); }
-
-    // Root A's files are written last, so they are removed first.
-    void Lay() {
-        files.clear();
-        for (const char* root : {"B", "A"})
-            for (int d = 0; d < 12; ++d)
-                for (int f = 0; f < 40; ++f) {
-                    const std::string name = "d" + std::to_string(d) + "\\f" + std::to_string(f);
-                    files.push_back(Install(
-                        std::string("C:\\") + root + "\\" + name,
-                        C() / root / ("d" + std::to_string(d)) / ("f" + std::to_string(f)), 1 + f));
-                }
-    }
-    fs::path Host(const InstallRecord::File& file) const {
-        std::string relative = file.path.substr(3);
-        std::replace(relative.begin(), relative.end(), '\\', '/');
-        return C() / relative;
-    }
-    std::vector<InstallRecord::File> files;
-};
-
-TEST_P(RemovalThreadsTest, TwoThreadsEndAsOneThreadWould) {
+TEST_P(RecordedRemovalTest, TwoThreadsEndAsOneThreadWould) {
     const std::string scenario = GetParam();
     struct Ended {
         Result result;
@@ -229,14 +224,14 @@ TEST_P(RemovalThreadsTest, TwoThreadsEndAsOneThreadWould) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Scenarios, RemovalThreadsTest,
+INSTANTIATE_TEST_SUITE_P(Scenarios, RecordedRemovalTest,
                          ::testing::Values("plain", "changed", "failed"));
 
 } // namespace
 
 namespace {
 
-TEST(DescribeKeptTest, NamesTheFirstTenThenHowManyMore) {
+TEST_F(RecordedRemovalTest, NamesTheFirstTenThenHowManyMore) {
     std::vector<std::string> paths;
     for (int i = 0; i < 13; ++i)
         paths.push_back("C:\\V\\f" + std::to_string(i));

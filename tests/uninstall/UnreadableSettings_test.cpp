@@ -18,7 +18,7 @@ namespace {
 // Settings that cannot be read may well record an installation: the user
 // is told where they are instead of being told there is none, and the file
 // is left exactly as it is.
-TEST(UninstallWithUnreadableSettings, SaysWhereTheSettingsAreAndLeavesThemAlone) {
+TEST(UnreadableSettings, SaysWhereTheSettingsAreAndLeavesThemAlone) {
     struct Case {
         const char* what;
         std::function<void(const fs::path&)> spoil;

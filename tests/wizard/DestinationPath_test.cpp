@@ -28,10 +28,10 @@ TEST_F(DestinationPath, ALongDirectoryEndsInAnEllipsisBeforeItsLastFolder) {
         ModalDriver driver;
         driver.Expect("Destination Directory")
             .Do([&](QWidget* w) {
-                auto* label =
-                    dynamic_cast<platform::PathEllipsisLabel*>(platform::FindControl(w, 1001));
+                auto* label = dynamic_cast<platform::PathEllipsisLabel*>(
+                    platform::FindControl(w, CLocation::IDC_DIRECTORY));
                 ASSERT_NE(label, nullptr);
-                text = Text(w, 1001);
+                text = Text(w, CLocation::IDC_DIRECTORY);
                 shown = label->ShownText();
                 room = label->contentsRect().width();
                 used = label->fontMetrics().horizontalAdvance(shown);

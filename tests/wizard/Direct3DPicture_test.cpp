@@ -37,7 +37,7 @@ TEST_F(Direct3DPicture, ThePagesPictureFillsItsSunkenFrame) {
                     frame = label->geometry();
                     picture = label->contentsRect();
                 }
-            message = platform::FindControl(w, 1000)->geometry();
+            message = platform::FindControl(w, CDirect3D::IDC_MESSAGE)->geometry();
         })
         .Press(win::IDCANCEL);
     CPropertySheet sheet;

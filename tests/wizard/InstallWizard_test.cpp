@@ -61,14 +61,15 @@ TEST_F(InstallWizard, DefaultsFinishWithTheDirectoryTheFolderAndTheProgramsFolde
     std::string message, required, available, directory, folder;
     m_driver.Expect("Destination Directory")
         .Do([&](QWidget* w) {
-            message = Text(w, 1000);
-            required = Text(w, 1003);
-            available = Text(w, 1004);
-            directory = Text(w, 1001);
+            message = Text(w, CLocation::IDC_MESSAGE);
+            required = Text(w, CLocation::IDC_SPACE_REQUIRED);
+            available = Text(w, CLocation::IDC_SPACE_AVAILABLE);
+            directory = Text(w, CLocation::IDC_DIRECTORY);
             // Each figure is labelled by the caption before it, for a screen
             // reader that reads "250,289" only as a number otherwise.
             for (auto [id, caption] :
-                 {std::pair{1003, "Space Required :"}, std::pair{1004, "Space Available :"}}) {
+                 {std::pair{CLocation::IDC_SPACE_REQUIRED, "Space Required :"},
+                  std::pair{CLocation::IDC_SPACE_AVAILABLE, "Space Available :"}}) {
                 QAccessibleInterface* figure =
                     QAccessible::queryAccessibleInterface(platform::FindControl(w, id));
                 ASSERT_NE(figure, nullptr);
@@ -84,11 +85,11 @@ TEST_F(InstallWizard, DefaultsFinishWithTheDirectoryTheFolderAndTheProgramsFolde
         .Press(ID_WIZNEXT);
     m_driver.Expect("Start Menu Folder")
         .Do([&](QWidget* w) {
-            folder = Text(w, 1003);
+            folder = Text(w, CProgramGroup::IDC_FOLDER_NAME);
             EXPECT_TRUE(Button(w, ID_WIZBACK)->isEnabled());
             EXPECT_TRUE(Button(w, ID_WIZNEXT)->isHidden());
             EXPECT_TRUE(Button(w, ID_WIZFINISH)->isEnabled());
-            EXPECT_TRUE(platform::FindControl(w, 1002)->isHidden())
+            EXPECT_TRUE(platform::FindControl(w, CProgramGroup::IDC_EXISTING_GROUP)->isHidden())
                 << "Existing Group stays hidden";
         })
         .Press(ID_WIZFINISH);
@@ -167,15 +168,16 @@ TEST_F(InstallWizard, ADriveRootLosesItsBackslashAndAnotherDriveShowsItsOwnFreeS
         driver.Expect("Destination Directory").Press("Change Directory...");
         driver.Expect("Choose Directory")
             .Do([](QWidget* w) {
-                EXPECT_EQ(Text(w, 1001), "C:\\Velmora") << "starts from the page's directory";
+                EXPECT_EQ(Text(w, CChooseDirectory::IDC_DIRECTORY), "C:\\Velmora")
+                    << "starts from the page's directory";
             })
-            .Type(1001, row.typed)
+            .Type(CChooseDirectory::IDC_DIRECTORY, row.typed)
             .Press(win::IDOK);
         driver.Expect("Destination Directory")
             .Do([&](QWidget* w) {
-                availableAfter = Text(w, 1004);
-                requiredAfter = Text(w, 1003);
-                directoryShown = Text(w, 1001);
+                availableAfter = Text(w, CLocation::IDC_SPACE_AVAILABLE);
+                requiredAfter = Text(w, CLocation::IDC_SPACE_REQUIRED);
+                directoryShown = Text(w, CLocation::IDC_DIRECTORY);
             })
             .Press(ID_WIZNEXT);
         driver.Expect("Start Menu Folder").Press(ID_WIZFINISH);
@@ -197,11 +199,13 @@ TEST_F(InstallWizard, ADriveRootLosesItsBackslashAndAnotherDriveShowsItsOwnFreeS
 TEST_F(InstallWizard, CancelInChooseDirectoryChangesNothing) {
     std::string directory, available;
     m_driver.Expect("Destination Directory").Press("Change Directory...");
-    m_driver.Expect("Choose Directory").Type(1001, "E:\\Other").Press(win::IDCANCEL);
+    m_driver.Expect("Choose Directory")
+        .Type(CChooseDirectory::IDC_DIRECTORY, "E:\\Other")
+        .Press(win::IDCANCEL);
     m_driver.Expect("Destination Directory")
         .Do([&](QWidget* w) {
-            directory = Text(w, 1001);
-            available = Text(w, 1004);
+            directory = Text(w, CLocation::IDC_DIRECTORY);
+            available = Text(w, CLocation::IDC_SPACE_AVAILABLE);
         })
         .Press(win::IDCANCEL);
     EXPECT_EQ(Run(), win::IDCANCEL);
@@ -216,19 +220,19 @@ TEST_F(InstallWizard, BackAndNextKeepTheValuesWithoutMeasuringAgain) {
     m_driver.Expect("Destination Directory").Press(ID_WIZNEXT);
     m_driver.Expect("Start Menu Folder")
         .Do([&](QWidget*) { searchesAfterFirstShow = platform::DirectorySearchCount(); })
-        .Type(1003, "Edited")
+        .Type(CProgramGroup::IDC_FOLDER_NAME, "Edited")
         .Press(ID_WIZBACK);
     m_driver.Expect("Destination Directory")
         .Do([&](QWidget* w) {
-            requiredBack = Text(w, 1003);
-            availableBack = Text(w, 1004);
+            requiredBack = Text(w, CLocation::IDC_SPACE_REQUIRED);
+            availableBack = Text(w, CLocation::IDC_SPACE_AVAILABLE);
             // The folder page was left with Back: it saved its edit.
             EXPECT_EQ(m_group.m_nKillActive, 1);
         })
         .Press(ID_WIZNEXT);
     m_driver.Expect("Start Menu Folder")
         .Do([&](QWidget* w) {
-            folderAgain = Text(w, 1003);
+            folderAgain = Text(w, CProgramGroup::IDC_FOLDER_NAME);
             EXPECT_EQ(platform::DirectorySearchCount(), searchesAfterFirstShow)
                 << "nothing was measured again";
         })
@@ -252,7 +256,9 @@ TEST_F(InstallWizard, FinishDeliversTheTypedFolderNameThoughTheFolderPageWasNeve
         group.m_dwWizButtons = PSWIZB_BACK | PSWIZB_FINISH;
         ModalDriver driver;
         driver.Expect("Destination Directory").Press(ID_WIZNEXT);
-        driver.Expect("Start Menu Folder").Type(1003, typed).Press("Finish");
+        driver.Expect("Start Menu Folder")
+            .Type(CProgramGroup::IDC_FOLDER_NAME, typed)
+            .Press("Finish");
         CPropertySheet sheet;
         g_pWizardSheet = &sheet;
         sheet.AddPage(&location);
@@ -279,7 +285,9 @@ TEST_F(InstallWizard, CancelSavesNothingOnEitherPage) {
             driver.Expect("Destination Directory").Press("Cancel");
         } else {
             driver.Expect("Destination Directory").Press(ID_WIZNEXT);
-            driver.Expect("Start Menu Folder").Type(1003, "Not Saved").Press("Cancel");
+            driver.Expect("Start Menu Folder")
+                .Type(CProgramGroup::IDC_FOLDER_NAME, "Not Saved")
+                .Press("Cancel");
         }
         CPropertySheet sheet;
         g_pWizardSheet = &sheet;
@@ -313,9 +321,9 @@ TEST_F(InstallWizard, ChoosingAnExistingGroupSplitsAtProgramsAndCancelKeepsBoth)
         group.m_dwWizButtons = PSWIZB_FINISH;
         std::string shown;
         ModalDriver driver;
-        driver.Expect("Start Menu Folder").Type(1003, "Typed").Do([&](QWidget*) {
-            QTimer::singleShot(0, [&] { group.ExistingGroup(); });
-        });
+        driver.Expect("Start Menu Folder")
+            .Type(CProgramGroup::IDC_FOLDER_NAME, "Typed")
+            .Do([&](QWidget*) { QTimer::singleShot(0, [&] { group.ExistingGroup(); }); });
         auto& browse = driver.Expect("Browse for Folder").Do([&](QWidget* w) {
             EXPECT_NE(w->findChild<QLabel*>()->text().toStdString().find("Choose a Program Group"),
                       std::string::npos);
@@ -337,7 +345,7 @@ TEST_F(InstallWizard, ChoosingAnExistingGroupSplitsAtProgramsAndCancelKeepsBoth)
         });
         browse.Press(row.pick.empty() ? win::IDCANCEL : win::IDOK);
         driver.Expect("Start Menu Folder")
-            .Do([&](QWidget* w) { shown = Text(w, 1003); })
+            .Do([&](QWidget* w) { shown = Text(w, CProgramGroup::IDC_FOLDER_NAME); })
             .Press("Finish");
         CPropertySheet sheet;
         g_pWizardSheet = &sheet;
@@ -363,12 +371,12 @@ TEST_F(InstallWizard, DirectXCheckBoxIsGreyedWhenInstallIsNotOffered) {
         bool greyed = false;
         ModalDriver driver;
         auto& step = driver.Expect("Direct3D").Do([&](QWidget* w) {
-            message = Text(w, 1000);
-            greyed = !platform::FindControl(w, 1004)->isEnabled();
-            EXPECT_EQ(Text(w, 1004), "&Install DirectX 3");
+            message = Text(w, CDirect3D::IDC_MESSAGE);
+            greyed = !platform::FindControl(w, CDirect3D::IDC_INSTALL_DIRECTX)->isEnabled();
+            EXPECT_EQ(Text(w, CDirect3D::IDC_INSTALL_DIRECTX), "&Install DirectX 3");
         });
         if (enable)
-            step.Check(1004, true);
+            step.Check(CDirect3D::IDC_INSTALL_DIRECTX, true);
         step.Press(ID_WIZFINISH);
         CPropertySheet sheet;
         g_pWizardSheet = &sheet;

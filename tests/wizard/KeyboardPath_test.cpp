@@ -53,7 +53,8 @@ TEST_F(KeyboardPath, TheFolderNameIsSelectedHoweverTheFolderPageIsReached) {
         });
         driver.Expect("Start Menu Folder")
             .Do([&](QWidget* w) {
-                auto* edit = qobject_cast<QLineEdit*>(platform::FindControl(w, 1003));
+                auto* edit = qobject_cast<QLineEdit*>(
+                    platform::FindControl(w, CProgramGroup::IDC_FOLDER_NAME));
                 ASSERT_EQ(QApplication::focusWidget(), edit);
                 selected = edit->selectedText();
                 QTest::keyClicks(edit, "My Demos");

@@ -27,11 +27,6 @@ protected:
         for (char l = 'E'; l <= 'Z'; ++l)
             m_machine.AddDriveTableLine(std::string(1, l) + ": none");
     }
-    void TearDown() override {
-        platform::OverrideModuleFileName({});
-        for (char l = 'A'; l <= 'Z'; ++l)
-            platform::OverrideDiskFreeBytes(l, std::nullopt);
-    }
 
     TempMachine m_machine;
     std::filesystem::path m_cd;

@@ -122,7 +122,6 @@ TEST(DirectoryTest, TimesAreComparedToTheDrivesPrecision) {
         EXPECT_EQ(handle.DeleteFileIfUnchanged("A.TXT", recorded), c.expected)
             << "granularity " << c.granularity.value_or(0) << ", offset " << c.offsetNs;
     }
-    platform::OverrideTimeGranularity('C', std::nullopt);
 }
 
 TEST(DirectoryTest, OnlyTheCopysOwnTemporaryFilesAreLeftoversToRemove) {
@@ -264,7 +263,6 @@ TEST(DirectoryTest, AFileTakesItsNameOnlyWhenCompleteAndOnlyIfTheHookAgrees) {
                         EXPECT_EQ(handedOver->mtimeNs, 883612800123456789);
                     }
                 }
-    platform::UseUnnamedFiles(true);
 }
 
 // What a listing says each entry is, the same for every walk: a link is a

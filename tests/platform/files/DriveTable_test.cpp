@@ -11,7 +11,7 @@ using platform::DriveTable;
 
 namespace {
 
-TEST(DriveTableFile, AHashStartsACommentOnlyAtTheStartOfALineOrAfterABlank) {
+TEST(DriveTable, AHashStartsACommentOnlyAtTheStartOfALineOrAfterABlank) {
     TempMachine machine;
     const fs::path root = machine.Root();
     struct Case {
@@ -49,7 +49,7 @@ TEST(DriveTableFile, AHashStartsACommentOnlyAtTheStartOfALineOrAfterABlank) {
 // What a mount gets a letter as, by its file system, its source and its
 // folder. FUSE programs name themselves in the type and choose their
 // source: a device, an image file, or only their own name.
-TEST(DriveTableMounts, FuseDiscsAndMediaGetTheirKindAndOtherFuseMountsNone) {
+TEST(DriveTable, FuseDiscsAndMediaGetTheirKindAndOtherFuseMountsNone) {
     TempMachine machine;
     const fs::path image = machine.Root() / "stick.img";
     const fs::path program = machine.Root() / "Tool.AppImage";

@@ -185,7 +185,7 @@ TEST_F(WindowsPathTest, HostPathsComeBackOnTheDriveThatHoldsThem) {
     EXPECT_EQ(platform::ToWindowsPath(cd), "D:\\");
 }
 
-TEST(WindowsPatterns, MatchLikeFindFirstFile) {
+TEST_F(WindowsPathTest, MatchLikeFindFirstFile) {
     struct {
         const char* name;
         const char* pattern;
@@ -204,8 +204,7 @@ TEST(WindowsPatterns, MatchLikeFindFirstFile) {
 
 namespace {
 
-TEST(WindowsPathNames, ANameMadeSinceTheLastLookIsFoundWhateverItsCase) {
-    TempMachine machine;
+TEST_F(WindowsPathTest, ANameMadeSinceTheLastLookIsFoundWhateverItsCase) {
     WriteFile(machine.DriveC() / "d" / "one.txt", 1);
     // The first look reads the directory's names.
     auto missing = platform::ResolvePath("C:\\d\\NEW.txt");

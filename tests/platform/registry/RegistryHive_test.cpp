@@ -49,7 +49,9 @@ std::set<std::string> Contents(const RegistryHive& hive) {
     return out;
 }
 
-TEST(RegistryHiveLimits, KeysWithinTheSystemsLimitsAreKeptAndOthersRefusedWithTheLine) {
+class RegistryHiveTest : public RegistryFixture {};
+
+TEST_F(RegistryHiveTest, KeysWithinTheSystemsLimitsAreKeptAndOthersRefusedWithTheLine) {
     struct Case {
         const char* what;
         std::string path;
@@ -83,7 +85,7 @@ TEST(RegistryHiveLimits, KeysWithinTheSystemsLimitsAreKeptAndOthersRefusedWithTh
     }
 }
 
-TEST(RegistryHiveText, EveryKeyAndValueSurvivesARewriteAtAboutItsOwnSize) {
+TEST_F(RegistryHiveTest, EveryKeyAndValueSurvivesARewriteAtAboutItsOwnSize) {
     // Values on the root, a key that only leads to others, an empty leaf,
     // keys deep below, and a removal of one of them.
     std::string text = "REGEDIT4\r\n\r\n"
@@ -115,7 +117,7 @@ TEST(RegistryHiveText, EveryKeyAndValueSurvivesARewriteAtAboutItsOwnSize) {
         << "read " << text.size() << ", wrote " << written.size();
 }
 
-TEST_F(HiveTest, AKeyTooDeepToKeepIsRefusedAndTheHiveStaysAsItWas) {
+TEST_F(RegistryHiveTest, AKeyTooDeepToKeepIsRefusedAndTheHiveStaysAsItWas) {
     ASSERT_EQ(Set("Software\\Drevik", "v", "1"), ERROR_SUCCESS);
     const std::string before = ReadFile(platform::HiveFile());
     HKEY key;
@@ -127,7 +129,7 @@ TEST_F(HiveTest, AKeyTooDeepToKeepIsRefusedAndTheHiveStaysAsItWas) {
 
 // This process keeps the hive it last read or wrote; whatever changes the
 // file in between must still be seen, and kept by our next write.
-TEST_F(HiveTest, AChangeMadeByAnotherProgramBetweenOurWritesIsSeenAndKept) {
+TEST_F(RegistryHiveTest, AChangeMadeByAnotherProgramBetweenOurWritesIsSeenAndKept) {
     const std::string sharedKey = "Software\\Shared";
     struct Changer {
         const char* what;
@@ -175,7 +177,7 @@ TEST_F(HiveTest, AChangeMadeByAnotherProgramBetweenOurWritesIsSeenAndKept) {
     }
 }
 
-TEST(HiveLeftovers, AKilledProgramsTemporariesGoAtTheNextStartUnlessAnotherProgramIsWriting) {
+TEST_F(RegistryHiveTest, AKilledProgramsTemporariesGoAtTheNextStartUnlessAnotherProgramIsWriting) {
     // Named as the hive's own temporaries are, and names close to them that
     // are someone else's.
     const std::vector<std::string> ours = {".user.reg.a1B2c3", ".user.reg.ZZZZZZ"};

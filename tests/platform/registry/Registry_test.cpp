@@ -20,6 +20,8 @@ using namespace win;
 
 namespace {
 
+class RegistryTest : public RegistryFixture {};
+
 TEST_F(RegistryTest, KeysIgnoreCaseAndKeepTheirFirstSpelling) {
     HKEY key = Create("Software\\Drevik\\Velmora Install\\Locations");
     ASSERT_EQ(RegSetString(key, "Install", "C:\\Velmora"), ERROR_SUCCESS);
@@ -135,7 +137,7 @@ TEST_F(RegistryTest, ABatchThatCannotBeWrittenLeavesTheHiveAsItWas) {
         EXPECT_NE(e.path().filename().string().rfind(".user.reg.", 0), 0u) << e.path();
 }
 
-TEST(RegistryHiveText, ReadsWhatAnExportHoldsAndWritesItBack) {
+TEST_F(RegistryTest, ReadsWhatAnExportHoldsAndWritesItBack) {
     const std::string text =
         "REGEDIT4\n\n"
         "[HKEY_CURRENT_USER\\Software\\Microsoft\\DevStudio\\5.0\\Directories]\n"

@@ -25,7 +25,6 @@ protected:
         platform::OverrideResource("AVI", ResourceName::FromId(142),
                                    std::vector<std::uint8_t>(copy.begin(), copy.end()));
     }
-    void TearDown() override { platform::ClearResourceOverrides(); }
 };
 
 TEST_F(AnimationTest, AutoPlayStartsAtOnceAtTheClipsRateAndTakesItsSize) {

@@ -96,9 +96,9 @@ protected:
     }
 };
 
-using DialogTest = ScriptFixture;
+using CDialogTest = ScriptFixture;
 
-TEST_F(DialogTest, OkSavesWhatWasTypedAndTickedWhileCancelSavesNothing) {
+TEST_F(CDialogTest, OkSavesWhatWasTypedAndTickedWhileCancelSavesNothing) {
     struct Case {
         int button;
         int result;
@@ -132,7 +132,7 @@ TEST_F(DialogTest, OkSavesWhatWasTypedAndTickedWhileCancelSavesNothing) {
     }
 }
 
-TEST_F(DialogTest, EscAndTheCloseBoxCancel) {
+TEST_F(CDialogTest, EscAndTheCloseBoxCancel) {
     for (int how = 0; how < 2; ++how) {
         TestDialog dlg;
         ModalDriver driver;
@@ -149,7 +149,7 @@ TEST_F(DialogTest, EscAndTheCloseBoxCancel) {
     }
 }
 
-TEST_F(DialogTest, TemplateGivesControlsTheirKindPlaceStateAndPixelSize) {
+TEST_F(CDialogTest, TemplateGivesControlsTheirKindPlaceStateAndPixelSize) {
     TestDialog dlg;
     ModalDriver driver;
     driver.Expect("Test Dialog")
@@ -182,7 +182,7 @@ TEST_F(DialogTest, TemplateGivesControlsTheirKindPlaceStateAndPixelSize) {
     EXPECT_EQ(dlg.m_hiddenClicks, 0);
 }
 
-TEST_F(DialogTest, UnknownControlClassesUseARegisteredFactoryOrAPlaceholderThatCanBeReplaced) {
+TEST_F(CDialogTest, UnknownControlClassesUseARegisteredFactoryOrAPlaceholderThatCanBeReplaced) {
     platform::RegisterControlClass("TestGadget",
                                    [](QWidget* parent, const platform::ControlTemplate& t) {
                                        auto* label = new QLabel(parent);
@@ -217,7 +217,7 @@ TEST_F(DialogTest, UnknownControlClassesUseARegisteredFactoryOrAPlaceholderThatC
 // Each common control class registers the widget its controls are made as:
 // a template's control is that widget from the start, and binding a control
 // object to it (DDX_Control) keeps that very widget.
-TEST_F(DialogTest, CommonControlsAreMadeAsTheWidgetsTheirClassesRegister) {
+TEST_F(CDialogTest, CommonControlsAreMadeAsTheWidgetsTheirClassesRegister) {
     class Controls : public CDialog {
     public:
         Controls() : CDialog(902) {}
@@ -263,7 +263,7 @@ TEST_F(DialogTest, CommonControlsAreMadeAsTheWidgetsTheirClassesRegister) {
     EXPECT_EQ(dlg.DoModal(), win::IDOK);
 }
 
-TEST_F(DialogTest, MissingTemplateFailsDoModal) {
+TEST_F(CDialogTest, MissingTemplateFailsDoModal) {
     CDialog dlg(901);
     EXPECT_EQ(dlg.DoModal(), -1);
 }
@@ -271,7 +271,7 @@ TEST_F(DialogTest, MissingTemplateFailsDoModal) {
 // Window-system input (mouse, keys) is held back by the pump too; Qt's
 // offscreen platform offers no public way to inject such input, so the test
 // covers the timers, the repaint and the refused close request.
-TEST_F(DialogTest, WorkInsideATimerLetsPaintAndTimersThroughAndEndsTheDialogItself) {
+TEST_F(CDialogTest, WorkInsideATimerLetsPaintAndTimersThroughAndEndsTheDialogItself) {
     TestDialog dlg;
     int otherTicks = 0;
     bool labelRepainted = false;
@@ -313,7 +313,7 @@ TEST_F(DialogTest, WorkInsideATimerLetsPaintAndTimersThroughAndEndsTheDialogItse
     EXPECT_TRUE(labelRepainted);
 }
 
-TEST_F(DialogTest, MessageBoxesShowTextCaptionAndTheIconOfTheirFlags) {
+TEST_F(CDialogTest, MessageBoxesShowTextCaptionAndTheIconOfTheirFlags) {
     struct Case {
         UINT flags;
         QMessageBox::Icon icon;
@@ -331,7 +331,7 @@ TEST_F(DialogTest, MessageBoxesShowTextCaptionAndTheIconOfTheirFlags) {
     }
 }
 
-TEST_F(DialogTest, AMessageBoxFitsTheWorkAreaAndShowsEveryCharacterOfALongName) {
+TEST_F(CDialogTest, AMessageBoxFitsTheWorkAreaAndShowsEveryCharacterOfALongName) {
     const std::string name = "C:\\Velmora\\src\\" + std::string(200, 'n');
     struct Case {
         std::string text;
@@ -372,7 +372,7 @@ TEST_F(DialogTest, AMessageBoxFitsTheWorkAreaAndShowsEveryCharacterOfALongName) 
     }
 }
 
-TEST(BreakLines, WordsMoveToTheNextLineAndOnlyAWordTooLongForAnyLineBreaks) {
+TEST_F(CDialogTest, WordsMoveToTheNextLineAndOnlyAWordTooLongForAnyLineBreaks) {
     QFont font("DejaVu Sans");
     font.setPixelSize(10);
     const QFontMetrics m(font);
@@ -395,7 +395,7 @@ QColor RingColour(QWidget* button) {
     return image.pixelColor(0, image.height() / 2);
 }
 
-TEST_F(DialogTest, TheDefaultButtonKeepsItsBorderWhileTheFocusIsOnAControlThatIsNoButton) {
+TEST_F(CDialogTest, TheDefaultButtonKeepsItsBorderWhileTheFocusIsOnAControlThatIsNoButton) {
     TestDialog dlg;
     ModalDriver driver;
     QString selectedOnOpen;

@@ -52,9 +52,9 @@ protected:
     void DoDataExchange(CDataExchange* pDX) override { DDX_Text(pDX, 100, m_strText); }
 };
 
-class SheetTest : public DialogScriptTest {
+class CPropertySheetTest : public DialogScriptTest {
 protected:
-    SheetTest() : DialogScriptTest(kSheetScript) {}
+    CPropertySheetTest() : DialogScriptTest(kSheetScript) {}
 
     int Run(Page& a, Page& b) {
         CPropertySheet sheet;
@@ -65,7 +65,7 @@ protected:
     }
 };
 
-TEST_F(SheetTest, PagesAreMadeOnceAndTheTitleFollowsThePage) {
+TEST_F(CPropertySheetTest, PagesAreMadeOnceAndTheTitleFollowsThePage) {
     Page a(910, PSWIZB_NEXT), b(911, PSWIZB_BACK | PSWIZB_FINISH);
     ModalDriver driver;
     driver.Expect("First").Press(ID_WIZNEXT);
@@ -79,7 +79,7 @@ TEST_F(SheetTest, PagesAreMadeOnceAndTheTitleFollowsThePage) {
     EXPECT_EQ(a.GetSafeHwnd(), nullptr) << "the pages' windows go with the sheet";
 }
 
-TEST_F(SheetTest, APageThatRefusesToBeLeftOrToFinishKeepsTheWizardWhereItIs) {
+TEST_F(CPropertySheetTest, APageThatRefusesToBeLeftOrToFinishKeepsTheWizardWhereItIs) {
     Page a(910, PSWIZB_NEXT), b(911, PSWIZB_BACK | PSWIZB_FINISH);
     a.m_bLeave = FALSE;
     b.m_bFinish = FALSE;
@@ -100,7 +100,7 @@ TEST_F(SheetTest, APageThatRefusesToBeLeftOrToFinishKeepsTheWizardWhereItIs) {
     EXPECT_EQ(b.m_log, "init active finish ");
 }
 
-TEST_F(SheetTest, ButtonsFollowTheWizardBits) {
+TEST_F(CPropertySheetTest, ButtonsFollowTheWizardBits) {
     struct Row {
         DWORD bits;
         bool back, next, nextShown, finish, finishShown;

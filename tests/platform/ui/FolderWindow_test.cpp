@@ -285,7 +285,6 @@ TEST_F(FolderWindowTest, AnOpenerThatEndsInFailureBringsUpOurViewAndOneThatSucce
         for (platform::FolderWindow* w : views)
             delete w;
     }
-    platform::SetDesktopOpener({});
 }
 
 TEST_F(FolderWindowTest, TheKeysGoOnToTheViewOpenedLastWhenOneCloses) {

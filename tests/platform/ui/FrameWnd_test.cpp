@@ -124,14 +124,14 @@ TEST(FrameWnd, InvalidatePaintsOnceAndClientDrawingShowsWithoutAPaint) {
     EXPECT_EQ(shot.pixel(5 + 426, 5 + 18), qRgb(0, 0, 255));
     EXPECT_EQ(shot.pixel(5 + 607, 5 + 165), qRgb(0, 0, 255));
     EXPECT_EQ(shot.pixel(5 + 425, 5 + 18), qRgb(255, 0, 0));
-    QCoreApplication::processEvents();
+    LetDueEventsRun();
     EXPECT_EQ(frame->paints, 1);
 
     frame->paintColour = Qt::green;
     frame->Invalidate(FALSE);
     frame->Invalidate(FALSE);
     EXPECT_TRUE(WaitUntil([&] { return frame->paints == 2; }));
-    QCoreApplication::processEvents();
+    LetDueEventsRun(); // two invalidations, one paint
     EXPECT_EQ(frame->paints, 2);
     EXPECT_EQ(frame->erases, 1) << "no erase was asked for";
     shot = ScreenPixels(frame);

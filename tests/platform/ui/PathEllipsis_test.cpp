@@ -14,7 +14,7 @@ QFontMetrics Metrics() {
     return QFontMetrics(font);
 }
 
-TEST(CompactPath, KeepsAsMuchOfTheStartAsFitsAndTheLastComponent) {
+TEST(PathEllipsis, KeepsAsMuchOfTheStartAsFitsAndTheLastComponent) {
     const QFontMetrics m = Metrics();
     const QString path = "C:\\Program Files\\Velmora Companion CD-ROM\\Demos\\Direct3D Samples";
     EXPECT_EQ(platform::CompactPath(path, m, m.horizontalAdvance(path)), path) << "it fits";
@@ -39,7 +39,7 @@ TEST(CompactPath, KeepsAsMuchOfTheStartAsFitsAndTheLastComponent) {
     }
 }
 
-TEST(CompactPath, ALastComponentTooLongItselfKeepsItsStart) {
+TEST(PathEllipsis, ALastComponentTooLongItselfKeepsItsStart) {
     const QFontMetrics m = Metrics();
     EXPECT_EQ(platform::CompactPath("C:\\Velmora\\Direct3D Samples", m,
                                     m.horizontalAdvance("...\\Direct...")),

@@ -20,7 +20,9 @@ using namespace win;
 
 namespace {
 
-TEST_F(RegistryTest, ProfileReadsLeaveTheKeyPathAndMissingValuesReadEmpty) {
+class ProfileTest : public RegistryFixture {};
+
+TEST_F(ProfileTest, ProfileReadsLeaveTheKeyPathAndMissingValuesReadEmpty) {
     CWinApp app("Velmora Install");
     app.SetRegistryKey("Drevik");
     EXPECT_EQ(app.GetProfileString("Locations", "Install"), "");
@@ -34,7 +36,7 @@ TEST_F(RegistryTest, ProfileReadsLeaveTheKeyPathAndMissingValuesReadEmpty) {
     EXPECT_EQ(app.GetProfileString("LOCATIONS", "install"), "E:\\Velmora \"quoted\"");
 }
 
-TEST_F(RegistryTest, AnUnreadableHiveIsNeverOverwritten) {
+TEST_F(ProfileTest, AnUnreadableHiveIsNeverOverwritten) {
     const std::string corrupt = "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software]\r\n\"broken=\r\n";
     WriteFile(platform::HiveFile(), 0);
     {
@@ -60,7 +62,7 @@ TEST_F(RegistryTest, AnUnreadableHiveIsNeverOverwritten) {
     EXPECT_EQ(ReadFile(platform::HiveFile()), corrupt);
 }
 
-TEST_F(HiveTest, AHiveTooDeepToKeepIsAParseErrorAndIsLeftAlone) {
+TEST_F(ProfileTest, AHiveTooDeepToKeepIsAParseErrorAndIsLeftAlone) {
     const std::string deep = HiveWithKey(DeepPath(100000));
     WriteHive(deep);
 
@@ -80,7 +82,7 @@ TEST_F(HiveTest, AHiveTooDeepToKeepIsAParseErrorAndIsLeftAlone) {
     EXPECT_EQ(ReadFile(platform::HiveFile()), deep);
 }
 
-TEST_F(HiveTest, AMissingValueAndAnUnreadableFileAreToldApart) {
+TEST_F(ProfileTest, AMissingValueAndAnUnreadableFileAreToldApart) {
     CWinApp app("Velmora Install");
     app.SetRegistryKey("Drevik");
     EXPECT_EQ(app.GetProfileString("Locations", "Install"), "");

@@ -7,7 +7,7 @@ namespace {
 
 using platform::ProgressBar;
 
-TEST(ProgressCtrl, KeepsTheLow16BitsOfItsRangeAndStartsOverPastTheEnd) {
+TEST(ProgressBar, KeepsTheLow16BitsOfItsRangeAndStartsOverPastTheEnd) {
     ProgressBar bar;
     int lower = -1, upper = -1;
     bar.GetRange(lower, upper);
@@ -57,7 +57,7 @@ TEST(ProgressCtrl, KeepsTheLow16BitsOfItsRangeAndStartsOverPastTheEnd) {
 }
 
 // The filled part grows with the position and is the whole bar at the end.
-TEST(ProgressCtrl, DrawsTheFilledPartInTheHighlightColour) {
+TEST(ProgressBar, DrawsTheFilledPartInTheHighlightColour) {
     ProgressBar bar;
     bar.resize(152, 14);
     bar.SetRange(0, 4);

@@ -1,5 +1,5 @@
-// The Choose Directory and Find Directory dialogs over a machine whose
-// drives are temporary folders, answered as a person would.
+// The Find Directory dialog over a machine whose drives are temporary
+// folders, answered as a person would.
 #include "platform/files/FileSystem.h"
 #include "platform/ui/CTreeCtrl.h"
 #include "tests/support/ModalDriver.h"
@@ -18,72 +18,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using ChooseDirectory = WizardFixture;
-
-TEST_F(ChooseDirectory, AcceptsOnlyACompletePath) {
-    const struct {
-        const char* typed;
-        bool accepted;
-    } table[] = {
-        {"C:\\Velmora", true},        {"d:\\", true},     {"C:", false},
-        {"C:Velmora", false},         {"Velmora", false}, {"..\\Velmora", false},
-        {"\\\\server\\share", false}, {"", false},
-    };
-    for (const auto& row : table) {
-        SCOPED_TRACE(row.typed);
-        CChooseDirectory dlg;
-        dlg.m_strDirectory = "C:\\Velmora";
-        ModalDriver driver;
-        SeenWindow box;
-        std::string textAfterRefusal;
-        driver.Expect("Choose Directory").Type(1001, row.typed).Press(win::IDOK);
-        if (!row.accepted) {
-            driver.Expect("Error").Read(&box).Press("OK");
-            driver.Expect("Choose Directory")
-                .Do([&](QWidget* w) { textAfterRefusal = Text(w, 1001); })
-                .Press(win::IDCANCEL);
-        }
-        const int result = dlg.DoModal();
-        EXPECT_TRUE(driver.Done()) << driver.Pending();
-        if (row.accepted) {
-            EXPECT_EQ(result, win::IDOK);
-            EXPECT_EQ(dlg.m_strDirectory, row.typed);
-        } else {
-            EXPECT_EQ(result, win::IDCANCEL);
-            EXPECT_EQ(box.text, "You must specify a complete path!\n\nDrive:\\path");
-            EXPECT_EQ(box.icon, QMessageBox::Critical);
-            EXPECT_EQ(textAfterRefusal, row.typed) << "the text stays as typed";
-        }
-    }
-}
-
-TEST_F(ChooseDirectory, BrowseReplacesTheTextOnlyWhenFindDirectoryEndsWithOk) {
-    for (bool ok : {false, true}) {
-        SCOPED_TRACE(ok);
-        CChooseDirectory dlg;
-        dlg.m_strDirectory = "C:\\Velmora";
-        std::string after;
-        ModalDriver driver;
-        driver.Expect("Choose Directory").Type(1001, "C:\\Typed").Press("Browse...");
-        driver.Expect("Find Directory")
-            .Do([](QWidget* w) {
-                auto* tree = qobject_cast<QTreeWidget*>(platform::FindControl(w, 1006));
-                // [C:] then [D:]: select the CD drive.
-                tree->setCurrentItem(tree->topLevelItem(1));
-            })
-            .Press(ok ? win::IDOK : win::IDCANCEL);
-        driver.Expect("Choose Directory")
-            .Do([&](QWidget* w) { after = Text(w, 1001); })
-            .Press(win::IDOK);
-        EXPECT_EQ(dlg.DoModal(), win::IDOK);
-        EXPECT_EQ(after, ok ? "D:\\" : "C:\\Typed");
-        EXPECT_EQ(dlg.m_strDirectory, ok ? "D:\\" : "C:\\Typed");
-    }
-}
-
-// Find Directory over drives A: (removable, no disk), C: (fixed), D: (the
-// CD), E: (fixed), F: (network), G: (RAM), H: (unknown type).
-class FindDirectory : public WizardFixture {
+class CFindDirectoryTest : public WizardFixture {
 protected:
     void SetUp() override {
         WizardFixture::SetUp();
@@ -106,7 +41,8 @@ protected:
         ModalDriver driver;
         driver.Expect("Find Directory")
             .Do([&](QWidget* w) {
-                act(m_dlg, qobject_cast<QTreeWidget*>(platform::FindControl(w, 1006)));
+                act(m_dlg,
+                    qobject_cast<QTreeWidget*>(platform::FindControl(w, CFindDirectory::IDC_TREE)));
             })
             .Press(button);
         const int result = m_dlg.DoModal();
@@ -149,7 +85,7 @@ protected:
     fs::path m_floppy, m_e, m_f, m_g;
 };
 
-TEST_F(FindDirectory, ListsDrivesInLetterOrderWithTheirPicturesAndLeavesUnknownOnesOut) {
+TEST_F(CFindDirectoryTest, ListsDrivesInLetterOrderWithTheirPicturesAndLeavesUnknownOnesOut) {
     std::vector<std::string> labels;
     std::vector<std::pair<int, int>> images;
     std::vector<bool> buttons;
@@ -190,7 +126,7 @@ TEST_F(FindDirectory, ListsDrivesInLetterOrderWithTheirPicturesAndLeavesUnknownO
     EXPECT_EQ(buttons, (std::vector<bool>{true, true, true, true, false, false}));
 }
 
-TEST_F(FindDirectory, OpeningTouchesOnlyTheRootsOfFixedNetworkAndRamDrives) {
+TEST_F(CFindDirectoryTest, OpeningTouchesOnlyTheRootsOfFixedNetworkAndRamDrives) {
     // Searches made while the dialog opens: one per fixed, network and RAM root.
     const std::uint64_t before = platform::DirectorySearchCount();
     std::uint64_t atOpen = 0, afterExpand = 0;
@@ -205,7 +141,7 @@ TEST_F(FindDirectory, OpeningTouchesOnlyTheRootsOfFixedNetworkAndRamDrives) {
     EXPECT_EQ(afterExpand, 5u);
 }
 
-TEST_F(FindDirectory,
+TEST_F(CFindDirectoryTest,
        ChildrenAreSortedWithDotNamesListedAndOnlyDirectoriesWithSubdirectoriesGetAButton) {
     std::vector<std::string> children;
     std::vector<bool> buttons;
@@ -236,7 +172,7 @@ TEST_F(FindDirectory,
     EXPECT_EQ(m_dlg.m_strDirectory, "E:\\c\\deep\\er");
 }
 
-TEST_F(FindDirectory, FoldersWithNamesWindowsRefusesAreNeverListed) {
+TEST_F(CFindDirectoryTest, FoldersWithNamesWindowsRefusesAreNeverListed) {
     // "a:b" would read as a drive label, "x " and "x." would name another
     // folder, and device names name no folder at all.
     for (const char* name : {"a:b", "trailing ", "trailing.", "CON", "nul.txt", "Com1", "a<b"})
@@ -255,7 +191,7 @@ TEST_F(FindDirectory, FoldersWithNamesWindowsRefusesAreNeverListed) {
     EXPECT_FALSE(bHasButton);
 }
 
-TEST_F(FindDirectory, AnEmptiedDirectoryStaysClosedAndAVanishedOneDisappears) {
+TEST_F(CFindDirectoryTest, AnEmptiedDirectoryStaysClosedAndAVanishedOneDisappears) {
     bool aExpanded = true, aHasButton = true;
     std::vector<std::string> afterVanish;
     Run([&](CFindDirectory&, QTreeWidget* tree) {
@@ -277,7 +213,7 @@ TEST_F(FindDirectory, AnEmptiedDirectoryStaysClosedAndAVanishedOneDisappears) {
     EXPECT_EQ(afterVanish, (std::vector<std::string>{".config", "A", "b"}));
 }
 
-TEST_F(FindDirectory, ACollapsedDirectoryIsReadAfreshWhenOpenedAgain) {
+TEST_F(CFindDirectoryTest, ACollapsedDirectoryIsReadAfreshWhenOpenedAgain) {
     std::vector<std::string> first, second;
     Run([&](CFindDirectory&, QTreeWidget* tree) {
         QTreeWidgetItem* e = Drive(tree, 'E');
@@ -294,7 +230,7 @@ TEST_F(FindDirectory, ACollapsedDirectoryIsReadAfreshWhenOpenedAgain) {
     EXPECT_EQ(second, (std::vector<std::string>{".config", "A", "b", "c", "new"}));
 }
 
-TEST_F(FindDirectory, ASwappedDiscResetsTheDriveAndAMissingOneLeavesItClosedWithItsButton) {
+TEST_F(CFindDirectoryTest, ASwappedDiscResetsTheDriveAndAMissingOneLeavesItClosedWithItsButton) {
     std::vector<std::string> firstDisc, afterSwap, secondDisc;
     bool driveCollapsed = false;
     Run([&](CFindDirectory&, QTreeWidget* tree) {
@@ -331,14 +267,15 @@ TEST_F(FindDirectory, ASwappedDiscResetsTheDriveAndAMissingOneLeavesItClosedWith
     EXPECT_EQ(secondDisc, std::vector<std::string>{"disc2"});
 }
 
-TEST_F(FindDirectory, OkWithoutASelectionAsksAgainAndADriveComesBackAsItsRoot) {
+TEST_F(CFindDirectoryTest, OkWithoutASelectionAsksAgainAndADriveComesBackAsItsRoot) {
     ModalDriver driver;
     SeenWindow box;
     driver.Expect("Find Directory").Press(win::IDOK);
     driver.Expect("Error").Read(&box).Press("OK");
     driver.Expect("Find Directory")
         .Do([&](QWidget* w) {
-            auto* tree = qobject_cast<QTreeWidget*>(platform::FindControl(w, 1006));
+            auto* tree =
+                qobject_cast<QTreeWidget*>(platform::FindControl(w, CFindDirectory::IDC_TREE));
             m_dlg.m_tree.SelectItem(Drive(tree, 'D'));
         })
         .Press(win::IDOK);
@@ -349,7 +286,7 @@ TEST_F(FindDirectory, OkWithoutASelectionAsksAgainAndADriveComesBackAsItsRoot) {
     EXPECT_EQ(m_dlg.m_strDirectory, "D:\\");
 }
 
-TEST_F(FindDirectory, KeysOpenAndCloseThroughTheSameCheck) {
+TEST_F(CFindDirectoryTest, KeysOpenAndCloseThroughTheSameCheck) {
     std::vector<std::string> opened;
     bool closed = false;
     Run([&](CFindDirectory& d, QTreeWidget* tree) {
@@ -372,7 +309,7 @@ bool HasDefaultBorder(QWidget* button) {
     return image.pixelColor(0, image.height() / 2) == button->palette().color(QPalette::Shadow);
 }
 
-TEST_F(FindDirectory, OkKeepsTheDefaultBorderWhileTheTreeHasTheFocus) {
+TEST_F(CFindDirectoryTest, OkKeepsTheDefaultBorderWhileTheTreeHasTheFocus) {
     CFindDirectory dlg;
     bool okFocusedFirst = false, borderWithTree = false, treeFocused = false;
     ModalDriver driver;
@@ -383,7 +320,8 @@ TEST_F(FindDirectory, OkKeepsTheDefaultBorderWhileTheTreeHasTheFocus) {
             QWidget* ok = platform::FindControl(w, win::IDOK);
             okFocusedFirst = ok->hasFocus();
             // A click on the first drive, as a person picks it.
-            auto* tree = qobject_cast<QTreeWidget*>(platform::FindControl(w, 1006));
+            auto* tree =
+                qobject_cast<QTreeWidget*>(platform::FindControl(w, CFindDirectory::IDC_TREE));
             const QRect item = tree->visualItemRect(tree->topLevelItem(0));
             QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, item.center());
             treeFocused = tree->hasFocus();
@@ -396,7 +334,7 @@ TEST_F(FindDirectory, OkKeepsTheDefaultBorderWhileTheTreeHasTheFocus) {
     EXPECT_TRUE(borderWithTree);
 }
 
-TEST_F(FindDirectory, OpensCentredOnChooseDirectory) {
+TEST_F(CFindDirectoryTest, OpensCentredOnChooseDirectory) {
     // The choosers' owner: a window like the main one, without a frame,
     // off the screen's centre.
     QWidget owner(nullptr, Qt::FramelessWindowHint);
