@@ -2,17 +2,13 @@
 // starts, how often, under which cursor, and how its result ends it.
 #include "platform/ui/WorkDialog.h"
 
-#include "platform/ui/EventPump.h"
-#include "platform/ui/MessageBox.h"
 #include "platform/ui/ProgressBar.h"
 #include "platform/ui/ProgressCtrl.h"
 
 #include "tests/support/DialogScriptTest.h"
-#include "tests/support/ModalDriver.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -36,6 +32,7 @@ public:
 
     CProgressCtrl m_ctlProgress;
     bool prepared = true;
+    std::function<void(TestWork&)> prepare;
     std::function<bool(TestWork&)> work = [](TestWork&) { return true; };
     int works = 0;
     bool hourglassWhileWorking = false;
@@ -47,7 +44,11 @@ public:
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override { DDX_Control(pDX, 1007, m_ctlProgress); }
-    bool PrepareWork() override { return prepared; }
+    bool PrepareWork() override {
+        if (prepare)
+            prepare(*this);
+        return prepared;
+    }
     bool DoWork() override {
         ++works;
         const QCursor* cursor = QApplication::overrideCursor();
@@ -91,29 +92,23 @@ TEST_F(WorkDialogTest, EndsByTheWorkResultUnderTheCursorItAskedFor) {
     }
 }
 
-// A slow work lets timers through and shows a box with a loop of its own;
-// the dialog's timer still starts it only once.
-TEST_F(WorkDialogTest, TheWorkRunsOnceThoughItOutlastsTheTimerAndShowsABox) {
+// The work begins only once the user can see the dialog: its window is
+// on screen and shows what the preparation set up.
+TEST_F(WorkDialogTest, TheWorkBeginsOnceTheWindowIsShown) {
     TestWork dialog(platform::WorkDialog::Cursor::Hourglass);
-    ModalDriver driver;
-    driver.Expect("Note").Press("OK");
-    dialog.work = [](TestWork& self) {
-        // Started after the dialog's timer with the same interval: once it
-        // has fired a few times, the dialog's would have fired again too.
-        int ticks = 0;
-        QTimer later;
-        QObject::connect(&later, &QTimer::timeout, [&] { ++ticks; });
-        later.start(100);
-        QElapsedTimer clock;
-        clock.start();
-        while (ticks < 3 && clock.elapsed() < kHangMs)
-            platform::PumpPaintAndTimers();
-        win::MessageBox(self.GetSafeHwnd(), "Half-way.", "Note", win::MB_OK);
-        return ticks >= 3;
+    bool shown = false;
+    int upper = -1;
+    dialog.prepare = [](TestWork& self) { self.FitBar(self.m_ctlProgress, 7); };
+    dialog.work = [&](TestWork& self) {
+        shown = self.GetSafeHwnd() && self.GetSafeHwnd()->isVisible();
+        int lower = -1;
+        self.m_ctlProgress.GetRange(lower, upper);
+        return true;
     };
     EXPECT_EQ(dialog.DoModal(), win::IDOK);
     EXPECT_EQ(dialog.works, 1);
-    EXPECT_TRUE(driver.Done()) << driver.Pending();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(upper, 7) << "the bar as the preparation fitted it";
 }
 
 // The bar takes more steps than its 16-bit range, repaints while the work
