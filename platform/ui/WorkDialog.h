@@ -30,7 +30,7 @@ protected:
     // Runs when the dialog opens, before the timer starts (the animation,
     // the bar's range). False when there is nothing to work on; the user
     // has been told why.
-    virtual bool PrepareWork() { return true; }
+    virtual bool PrepareWork() = 0;
     // The whole work. Its result ends the dialog: IDOK when it succeeded,
     // IDCANCEL when it failed (the user has seen why).
     virtual bool DoWork() = 0;
