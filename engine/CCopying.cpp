@@ -4,12 +4,9 @@
 #include "engine/ErrorMessages.h"
 #include "engine/FileSystemHelpers.h"
 #include "platform/base/LastError.h"
-#include "platform/files/LongWork.h"
-#include "platform/ui/EventPump.h"
-#include "platform/ui/WaitCursor.h"
 
 CCopying::CCopying(InstallJournal& journal, QWidget* parent)
-    : CDialog(IDD, parent), m_journal(journal) {}
+    : WorkDialog(IDD, parent, Cursor::Hourglass), m_journal(journal) {}
 
 CCopying::~CCopying() = default;
 
@@ -19,27 +16,21 @@ void CCopying::DoDataExchange(CDataExchange* pDX) {
     DDX_Text(pDX, IDC_STATUS, m_strStatus);
 }
 
-BOOL CCopying::OnInitDialog() {
-    CDialog::OnInitDialog();
+bool CCopying::PrepareWork() {
     m_ctlAnimate.Open(IDR_COPY_AVI);
     // One step for every directory the copy will finish, so the bar is full
     // exactly when the copy is done.
-    m_progress.Start(m_ctlProgress, CountCopySteps(GetProgramDirectory()));
-    SetTimer(0, 100);
-    return TRUE;
+    FitBar(m_ctlProgress, CountCopySteps(GetProgramDirectory()));
+    return true;
 }
 
-void CCopying::OnTimer(UINT_PTR) {
-    KillTimer(0);
-    CWaitCursor wait;
-    platform::LongWork work(platform::PumpPaintAndTimers);
-
+bool CCopying::DoWork() {
     CopyProgress progress;
     progress.showStatus = [this](const std::string& status) {
         m_strStatus = status;
         UpdateData(FALSE);
     };
-    progress.step = [this] { m_progress.Advance(); };
+    progress.step = [this] { Step(); };
     progress.treeBegins = [this](const std::string& format) { m_strFormat = format; };
 
     bool copied = CopyInstallation(GetProgramDirectory(), m_strDestination, progress, m_journal);
@@ -53,10 +44,7 @@ void CCopying::OnTimer(UINT_PTR) {
     } else if (!copied) {
         win::SetLastError(error);
     }
-    if (!copied) {
+    if (!copied)
         ShowLastError();
-        EndDialog(win::IDCANCEL);
-        return;
-    }
-    EndDialog(win::IDOK);
+    return copied;
 }

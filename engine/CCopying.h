@@ -2,18 +2,17 @@
 
 #include "engine/InstallJournal.h"
 #include "platform/ui/AnimateCtrl.h"
-#include "platform/ui/CDialog.h"
-#include "platform/ui/FittedProgress.h"
 #include "platform/ui/ProgressCtrl.h"
+#include "platform/ui/WorkDialog.h"
 
 #include <string>
 
 // The "Copying" dialog: creates the destination and copies the CD's "bin"
 // and "src" trees into it, with the copy animation, the demo being copied
-// and a bar. The whole copy runs inside its one timer message; DoModal
-// returns IDOK once both trees are copied and IDCANCEL after a failure,
-// whose reason the user has seen already.
-class CCopying : public CDialog {
+// and a bar, under the hourglass. DoModal returns IDOK once both trees are
+// copied and IDCANCEL after a failure, whose reason the user has seen
+// already.
+class CCopying : public platform::WorkDialog {
 public:
     enum {
         IDD = 140,
@@ -37,13 +36,11 @@ public:
     // What the copy recorded, also after a failure.
     const InstallRecord& Record() const { return m_journal.Record(); }
 
-    BOOL OnInitDialog() override;
-
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
-    void OnTimer(UINT_PTR id) override;
+    bool PrepareWork() override;
+    bool DoWork() override;
 
 private:
     InstallJournal& m_journal;
-    platform::FittedProgress m_progress;
 };

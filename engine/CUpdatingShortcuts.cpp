@@ -3,12 +3,9 @@
 #include "engine/ErrorMessages.h"
 #include "engine/FileSystemHelpers.h"
 #include "engine/Shortcuts.h"
-#include "platform/files/LongWork.h"
-#include "platform/ui/EventPump.h"
-#include "platform/ui/WaitCursor.h"
 
 CUpdatingShortcuts::CUpdatingShortcuts(InstallJournal& journal, QWidget* parent)
-    : CDialog(IDD, parent), m_journal(journal) {}
+    : WorkDialog(IDD, parent, Cursor::Hourglass), m_journal(journal) {}
 
 CUpdatingShortcuts::~CUpdatingShortcuts() = default;
 
@@ -16,25 +13,19 @@ void CUpdatingShortcuts::DoDataExchange(CDataExchange* pDX) {
     DDX_Control(pDX, IDC_PROGRESS, m_ctlProgress);
 }
 
-BOOL CUpdatingShortcuts::OnInitDialog() {
-    CDialog::OnInitDialog();
+bool CUpdatingShortcuts::PrepareWork() {
     // The same files that will be offered a shortcut.
-    m_progress.Start(m_ctlProgress, CountPrograms(m_strInstallDir + "\\bin"));
-    SetTimer(0, 100);
-    return TRUE;
+    FitBar(m_ctlProgress, CountPrograms(m_strInstallDir + "\\bin"));
+    return true;
 }
 
-void CUpdatingShortcuts::OnTimer(UINT_PTR) {
-    KillTimer(0);
-    CWaitCursor wait;
-    platform::LongWork work(platform::PumpPaintAndTimers);
+bool CUpdatingShortcuts::DoWork() {
     platform::Directory folder;
     if (!OpenShortcutFolder(m_strFolder, m_journal, folder) ||
         !CreateShortcuts(
-            m_strInstallDir + "\\bin", folder, [this] { m_progress.Advance(); }, m_journal)) {
+            m_strInstallDir + "\\bin", folder, [this] { Step(); }, m_journal)) {
         ShowLastError();
-        EndDialog(win::IDCANCEL);
-        return;
+        return false;
     }
-    EndDialog(win::IDOK);
+    return true;
 }

@@ -1,18 +1,17 @@
 #pragma once
 
 #include "engine/InstallJournal.h"
-#include "platform/ui/CDialog.h"
-#include "platform/ui/FittedProgress.h"
 #include "platform/ui/ProgressCtrl.h"
+#include "platform/ui/WorkDialog.h"
 
 #include <string>
 
 // The "Updating Shortcuts..." dialog: creates the Start Menu folder and one
-// shortcut in it for every program of the installed "bin" tree, inside its
-// one timer message. IDOK once every program was offered a shortcut;
-// IDCANCEL when the folder could not be created or the record could not be
-// written (the user saw why).
-class CUpdatingShortcuts : public CDialog {
+// shortcut in it for every program of the installed "bin" tree, under the
+// hourglass. IDOK once every program was offered a shortcut; IDCANCEL when
+// the folder could not be created or the record could not be written (the
+// user saw why).
+class CUpdatingShortcuts : public platform::WorkDialog {
 public:
     enum { IDD = 143, IDC_PROGRESS = 1007 };
 
@@ -27,13 +26,11 @@ public:
 
     const InstallRecord& Record() const { return m_journal.Record(); }
 
-    BOOL OnInitDialog() override;
-
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
-    void OnTimer(UINT_PTR id) override;
+    bool PrepareWork() override;
+    bool DoWork() override;
 
 private:
     InstallJournal& m_journal;
-    platform::FittedProgress m_progress;
 };

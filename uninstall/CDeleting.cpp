@@ -2,7 +2,6 @@
 
 #include "platform/base/LastError.h"
 #include "platform/files/LongWork.h"
-#include "platform/ui/EventPump.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/WinApp.h"
 #include "uninstall/NoInstallation.h"
@@ -20,7 +19,7 @@ std::string Profile(const char* entry) {
 
 } // namespace
 
-CDeleting::CDeleting(QWidget* parent) : CDialog(IDD, parent) {}
+CDeleting::CDeleting(QWidget* parent) : WorkDialog(IDD, parent, Cursor::Unchanged) {}
 
 CDeleting::~CDeleting() = default;
 
@@ -30,15 +29,13 @@ void CDeleting::DoDataExchange(CDataExchange* pDX) {
     DDX_Text(pDX, IDC_STATUS, m_strStatus);
 }
 
-BOOL CDeleting::OnInitDialog() {
-    CDialog::OnInitDialog();
+bool CDeleting::PrepareWork() {
     m_ctlAnimate.Open(IDR_DELETE_AVI);
 
     m_strInstallDir = Profile("Install");
     if (m_strInstallDir.empty()) {
         ShowNoInstallation(GetSafeHwnd(), win::GetLastError());
-        EndDialog(win::IDCANCEL);
-        return FALSE;
+        return false;
     }
     m_strFolder = Profile("Shortcuts");
 
@@ -46,38 +43,34 @@ BOOL CDeleting::OnInitDialog() {
     // every installation the record names, the one the settings name among
     // them. Without a record the two directories are left to the user.
     StartReadingRecord();
-
-    SetTimer(0, 100);
-    return TRUE;
+    return true;
 }
 
-void CDeleting::OnTimer(UINT_PTR) {
-    // Killed first: the message boxes of the stages run message loops of
-    // their own, and the removal must not start a second time.
-    KillTimer(0);
-    platform::LongWork work(platform::PumpPaintAndTimers);
+bool CDeleting::DoWork() {
     m_uninstallation.TakeRecord(platform::KeepResponsive);
 
+    // One step per entry of the two trees, one for each of the last two
+    // stages.
     const int afterFiles = m_uninstallation.InstallationSteps();
     const int afterShortcuts = afterFiles + m_uninstallation.ShortcutSteps();
     const int afterAppWizard = afterShortcuts + (m_bDeleteAppWizard ? 1 : 0);
-    m_progress.Start(m_ctlProgress, afterAppWizard + 1);
-    const auto step = [this] { Advance(); };
+    FitBar(m_ctlProgress, afterAppWizard + 1);
+    const auto step = [this] { Step(); };
 
     ShowStatus("Deleting files...");
     const auto files = m_uninstallation.RemoveInstallation(m_strInstallDir, step);
     Tell(files.notices);
-    AdvanceTo(afterFiles);
+    StepTo(afterFiles);
 
     ShowStatus("Deleting Start Menu Items...");
     const auto shortcuts = m_uninstallation.RemoveShortcuts(m_strFolder, step);
     Tell(shortcuts.notices);
-    AdvanceTo(afterShortcuts);
+    StepTo(afterShortcuts);
 
     if (m_bDeleteAppWizard) {
         ShowStatus("Deleting AppWizard...");
         Tell(m_uninstallation.RemoveAppWizard().notices);
-        AdvanceTo(afterAppWizard);
+        StepTo(afterAppWizard);
     }
 
     ShowStatus("Deleting Registry Entries...");
@@ -88,9 +81,9 @@ void CDeleting::OnTimer(UINT_PTR) {
         Tell(settings.notices);
         settingsFailed = settings.failed;
     }
-    AdvanceTo(m_progress.Steps());
+    StepTo(BarSteps());
 
-    EndDialog(files.failed || shortcuts.failed || settingsFailed ? win::IDCANCEL : win::IDOK);
+    return !files.failed && !shortcuts.failed && !settingsFailed;
 }
 
 void CDeleting::ShowStatus(const char* status) {
@@ -119,14 +112,4 @@ void CDeleting::Tell(const Notices& notices) {
             break;
         }
     }
-}
-
-void CDeleting::Advance() {
-    m_progress.Advance();
-    platform::KeepResponsive();
-}
-
-void CDeleting::AdvanceTo(std::int64_t done) {
-    m_progress.AdvanceTo(done);
-    platform::KeepResponsive();
 }

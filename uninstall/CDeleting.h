@@ -1,21 +1,20 @@
 #pragma once
 
 #include "platform/ui/AnimateCtrl.h"
-#include "platform/ui/CDialog.h"
-#include "platform/ui/FittedProgress.h"
 #include "platform/ui/ProgressCtrl.h"
+#include "platform/ui/WorkDialog.h"
 #include "uninstall/Notice.h"
 #include "uninstall/Uninstallation.h"
 
 #include <string>
 
-// The "Deleting" dialog: runs Uninstall's four stages inside its one timer
-// message, naming each stage while the delete animation plays and the bar
-// advances, and tells the user what each stage reports. DoModal returns
-// IDOK when the installation directory and the Start Menu folder were dealt
-// with, IDCANCEL when either failed or no installation is recorded (the
-// user has seen why).
-class CDeleting : public CDialog {
+// The "Deleting" dialog: runs Uninstall's four stages as its work, naming
+// each stage while the delete animation plays and the bar advances, and
+// tells the user what each stage reports; unlike the installation's
+// dialogs it shows no hourglass. DoModal returns IDOK when the installation
+// directory and the Start Menu folder were dealt with, IDCANCEL when either
+// failed or no installation is recorded (the user has seen why).
+class CDeleting : public platform::WorkDialog {
 public:
     enum {
         IDD = 146,
@@ -35,8 +34,6 @@ public:
     std::string m_strInstallDir;    // read from the settings when the dialog opens
     std::string m_strFolder;        // likewise
 
-    BOOL OnInitDialog() override;
-
     // Starts reading the installations' record, if it has not begun: the
     // question before the removal and the dialog's own start then hide a
     // large one's read. Called with the installation lock held; the dialog
@@ -45,16 +42,12 @@ public:
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
-    void OnTimer(UINT_PTR id) override;
+    bool PrepareWork() override;
+    bool DoWork() override;
 
 private:
     void ShowStatus(const char* status);
     void Tell(const Notices& notices);
-    // The bar: one step per entry of the two trees, one for each of the
-    // last two stages, fitted to the bar's 16-bit range.
-    void Advance();
-    void AdvanceTo(std::int64_t done);
 
     Uninstallation m_uninstallation;
-    platform::FittedProgress m_progress;
 };
