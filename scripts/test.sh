@@ -116,7 +116,7 @@ build_pid=
 case $status in
 0)
     tail -n 3 "$build_log"
-    grep -E "PASSED" "$tsan_log"
+    grep -E "PASSED" "$tsan_log" || true
     ;;
 1)
     cat "$build_log"
