@@ -3,7 +3,9 @@
 //
 //   first_paint [RUNS]        runs both RUNS times (default 21), in pairs whose
 //                             order alternates,
-//                             and prints the medians and their ratio
+//                             and prints the medians and their ratio; with
+//                             BUSY=N in the environment, beside N busy
+//                             processes (a loaded machine)
 //   first_paint --child setup|bare FD    one start; writes the time of the
 //                             first paint (CLOCK_MONOTONIC, ns) to FD and ends
 //
@@ -23,6 +25,8 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -124,6 +128,35 @@ double RunOnce(const char* self, const char* kind) {
     return ok ? (painted - start) / 1e6 : -1;
 }
 
+// Processes that keep a processor busy each until the run ends.
+class BusyProcesses {
+public:
+    explicit BusyProcesses(int count) {
+        for (int i = 0; i < count; ++i) {
+            const pid_t pid = fork();
+            if (pid == 0) {
+                std::atomic<unsigned> spin{0};
+                for (;;)
+                    spin.fetch_add(1, std::memory_order_relaxed);
+            }
+            if (pid > 0)
+                m_pids.push_back(pid);
+        }
+    }
+    ~BusyProcesses() {
+        for (pid_t pid : m_pids) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    BusyProcesses(const BusyProcesses&) = delete;
+    BusyProcesses& operator=(const BusyProcesses&) = delete;
+    int Count() const { return static_cast<int>(m_pids.size()); }
+
+private:
+    std::vector<pid_t> m_pids;
+};
+
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
@@ -143,6 +176,8 @@ int main(int argc, char** argv) {
     if (n <= 0)
         return 1;
     self[n] = 0;
+    const char* busyCount = std::getenv("BUSY");
+    const BusyProcesses busy(busyCount ? std::max(0, std::atoi(busyCount)) : 0);
     RunOnce(self, "setup"); // warm the file cache
     RunOnce(self, "bare");
     std::vector<double> ours, bare;
@@ -161,14 +196,26 @@ int main(int argc, char** argv) {
         }
     }
     const double mo = Median(ours), mb = Median(bare);
-    std::printf("platform %s, %d runs\n", std::getenv("QT_QPA_PLATFORM"), runs);
+    double load = 0;
+    if (FILE* f = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(f, "%lf", &load) != 1)
+            load = 0;
+        std::fclose(f);
+    }
+    std::printf("platform %s, %d runs, beside %d busy processes, load average %.2f\n",
+                std::getenv("QT_QPA_PLATFORM"), runs, busy.Count(), load);
     std::printf("setup: first splash paint  median %.1f ms  (min %.1f, max %.1f)\n", mo,
                 *std::min_element(ours.begin(), ours.end()),
                 *std::max_element(ours.begin(), ours.end()));
     std::printf("bare Qt window: first paint median %.1f ms  (min %.1f, max %.1f)\n", mb,
                 *std::min_element(bare.begin(), bare.end()),
                 *std::max_element(bare.begin(), bare.end()));
-    std::printf("ratio setup / bare Qt: %.2f; target: setup within 150 ms: %s\n", mo / mb,
-                mo <= 150 ? "met" : "NOT met");
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < ours.size(); ++i)
+        ratios.push_back(ours[i] / bare[i]);
+    std::printf("ratio setup / bare Qt: %.2f of the medians, %.3f median of the pairs' ratios (min "
+                "%.3f, max %.3f); target: setup within 150 ms: %s\n",
+                mo / mb, Median(ratios), *std::min_element(ratios.begin(), ratios.end()),
+                *std::max_element(ratios.begin(), ratios.end()), mo <= 150 ? "met" : "NOT met");
     return 0;
 }

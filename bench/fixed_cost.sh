@@ -5,15 +5,21 @@
 # program that shows a dialog and waits for the same 100 ms timer (the
 # framework's floor), and against `cp -r` of the same empty trees. Rounds
 # of the three in rotating order; each copy is checked to be there and
-# empty afterwards, untimed.
-# usage: RUNS=21 bench/fixed_cost.sh [BUILD-DIR] [DIRECTORY]
+# empty afterwards, untimed. BUSY=2 runs it all beside two busy processes
+# (a loaded machine; the pairs keep the comparison fair).
+# usage: RUNS=21 BUSY=0 bench/fixed_cost.sh [BUILD-DIR] [DIRECTORY]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 . "$top/bench/machine.sh"
 build=${1:-$top/build}
 base=${2:-/tmp}
 work=$(mktemp -d "$base/velmora-fixed-XXXXXX")
-trap 'rm -rf "$work"' EXIT
+busy=()
+trap 'kill ${busy[@]+"${busy[@]}"} 2>/dev/null; rm -rf "$work"' EXIT
+for _ in $(seq "${BUSY:-0}"); do
+    (while :; do :; done) &
+    busy+=("$!")
+done
 mkdir -p "$work/cd/bin" "$work/cd/src"
 emulated_machine "$work"
 
@@ -48,7 +54,8 @@ peer() {
 ours >/dev/null
 bare >/dev/null
 peer >/dev/null
-echo "== an empty CD: ours, a bare Qt dialog with the same timer, cp -r (medians of ${RUNS:-21} rounds)"
+echo "== an empty CD: ours, a bare Qt dialog with the same timer, cp -r (medians of ${RUNS:-21} rounds," \
+    "beside ${BUSY:-0} busy processes; load average $(cut -d' ' -f1 /proc/loadavg))"
 for i in $(seq "${RUNS:-21}"); do
     case $((i % 3)) in
     0) o=$(ours); b=$(bare); p=$(peer) ;;

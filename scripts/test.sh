@@ -3,8 +3,9 @@
 # test twice: in a normal build (the window tests under load, while the
 # second build is made) and in a clang build under AddressSanitizer, LeakSanitizer and
 # UndefinedBehaviorSanitizer, which also holds the fuzz targets; they then
-# fuzz the parsers for a bounded time. Prints the time of each stage at the
-# end.
+# fuzz the parsers for a bounded time. The programs that test the threads
+# run a third time, under ThreadSanitizer (scripts/tsan.sh), as part of the
+# load beside the window tests. Prints the time of each stage at the end.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
@@ -65,11 +66,13 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 # The programs that open windows, each test up to $VELMORA_STRESS_RUNS
 # times, while the processors are busy: a test that only passes on a quiet
-# machine fails here. What keeps them busy is the sanitizer build, which
-# runs meanwhile (a compiler on each processor), and two busy processes
-# once it is done.
-stage "the window tests, up to ${VELMORA_STRESS_RUNS:-3} times each, beside the sanitizer build"
+# machine fails here. What keeps them busy is the work of the next stages,
+# which runs meanwhile (a compiler or a test on each processor): the
+# sanitizer build, then the ThreadSanitizer build of the thread tests and
+# those tests; and two busy processes once all of it is done.
+stage "the window tests, up to ${VELMORA_STRESS_RUNS:-3} times each, beside the sanitizer builds"
 build_log=$(mktemp)
+tsan_log=$(mktemp)
 pids=()
 stop_all() {
     for pid in ${pids[@]+"${pids[@]}"}; do
@@ -79,14 +82,23 @@ stop_all() {
     pids=()
 }
 build_pid=
-# The build runs in a session of its own, so a failure here stops all of it.
-trap 'stop_all; [ -z "$build_pid" ] || kill -- "-$build_pid" 2>/dev/null; rm -f "$build_log"' EXIT
+# The builds run in a session of their own, so a failure here stops all of them.
+trap 'stop_all; [ -z "$build_pid" ] || kill -- "-$build_pid" 2>/dev/null; rm -f "$build_log" "$tsan_log"' EXIT
 trap 'exit 130' INT TERM
-CC=clang CXX=clang++ setsid "$top/scripts/build.sh" build-sanitize -DVELMORA_SANITIZE=ON -DVELMORA_FUZZ=ON \
-    -DVELMORA_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo "${flags[@]}" >"$build_log" 2>&1 &
+# Its status: 1 when the sanitizer build failed, 2 when the thread tests
+# did (or their build).
+# shellcheck disable=SC2016 # the inner shell's own variables
+setsid bash -c '
+    top=$1 build_log=$2 tsan_log=$3
+    shift 3
+    CC=clang CXX=clang++ "$top/scripts/build.sh" build-sanitize -DVELMORA_SANITIZE=ON -DVELMORA_FUZZ=ON \
+        -DVELMORA_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >"$build_log" 2>&1 || exit 1
+    "$top/scripts/tsan.sh" build-tsan "$@" >"$tsan_log" 2>&1 || exit 2
+' sanitizer-builds "$top" "$build_log" "$tsan_log" "${flags[@]}" &
 build_pid=$!
 (
-    # The processors stay busy when the build is over before the tests.
+    # The processors stay busy when the builds and the thread tests are
+    # over before the window tests.
     trap 'kill $(jobs -p) 2>/dev/null; exit 0' TERM
     while kill -0 "$build_pid" 2>/dev/null; do sleep 1; done
     for _ in 1 2; do (while :; do :; done) & done
@@ -97,15 +109,26 @@ ctest --test-dir "$top/build" --output-on-failure -j "$jobs" -L gui \
     --repeat "until-fail:${VELMORA_STRESS_RUNS:-3}"
 stop_all
 
-stage "sanitizer and fuzzer build (clang): what is left of it"
-if ! wait "$build_pid"; then
-    build_pid=
+stage "sanitizer builds and the tests under ThreadSanitizer: what is left of them"
+status=0
+wait "$build_pid" || status=$?
+build_pid=
+case $status in
+0)
+    tail -n 3 "$build_log"
+    grep -E "PASSED" "$tsan_log" || true
+    ;;
+1)
     cat "$build_log"
     echo "The sanitizer build failed."
     exit 1
-fi
-build_pid=
-tail -n 3 "$build_log"
+    ;;
+*)
+    cat "$tsan_log"
+    echo "The thread tests failed under ThreadSanitizer (or their build did)."
+    exit 1
+    ;;
+esac
 
 stage "tests under the sanitizers"
 ctest --test-dir "$top/build-sanitize" --output-on-failure -j "$jobs"

@@ -125,7 +125,7 @@ void CDialog::OnCommand(int id) {
     }
 }
 
-bool CDialog::CreateOn(QWidget* window) {
+bool CDialog::CreateOn(QWidget* window, bool place) {
     if (!m_template || m_template->id != m_templateId) {
         m_template = platform::FindDialogTemplate(m_templateId);
         if (!m_template) {
@@ -137,7 +137,7 @@ bool CDialog::CreateOn(QWidget* window) {
     const platform::DialogMetrics metrics(*m_template);
     window->setFont(metrics.Font());
     window->setProperty(kDialogProperty, QVariant::fromValue(reinterpret_cast<quintptr>(this)));
-    platform::CreateControls(window, *m_template, metrics);
+    platform::CreateControls(window, *m_template, metrics, place);
     for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
         const int id = platform::ControlId(button);
         if (id == -1)
@@ -190,24 +190,33 @@ int CDialog::DoModal() {
     // Declared before the window, so it acts once the window is gone.
     platform::FocusRestorer restoreFocus(owner);
     auto* window = new ModalDialogWindow(this, owner);
-    if (!CreateOn(window)) {
+    // The controls exist for OnInitDialog, but take their places in pixels
+    // only after it: measuring the dialog font loads the font database the
+    // first time, which is slow, and a dialog that starts a timer in
+    // OnInitDialog (as the Copying dialog does) should not wait for that
+    // before its time starts to run. Nothing is shown in between.
+    if (!CreateOn(window, false)) {
         delete window;
         return -1;
     }
-    const platform::DialogMetrics metrics(*m_template);
     window->setWindowTitle(QString::fromStdString(m_template->caption));
-    window->setFixedSize(metrics.ToPixelsX(m_template->cx), metrics.ToPixelsY(m_template->cy));
     window->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     window->setModal(true);
-    platform::CentreOverOwner(window, owner);
     m_ended = false;
     m_nModalResult = -1;
     m_inModalLoop = false;
 
-    window->ensurePolished();
-    if (OnInitDialog())
-        FocusFirstTabStop();
+    const BOOL focusFirst = OnInitDialog();
+    if (QWidget* shown = m_hWnd.data()) {
+        const platform::DialogMetrics metrics(*m_template);
+        platform::PlaceControls(shown, metrics);
+        shown->setFixedSize(metrics.ToPixelsX(m_template->cx), metrics.ToPixelsY(m_template->cy));
+        platform::CentreOverOwner(shown, owner);
+        shown->ensurePolished();
+        if (focusFirst)
+            FocusFirstTabStop();
+    }
     if (!m_ended && m_hWnd) {
         m_inModalLoop = true;
         const int result = platform::RunModalLoop(*window);

@@ -90,7 +90,8 @@ protected:
 
     // Builds the controls of the template on `window` and binds the window
     // to this object. Used by DoModal and by the property sheet for pages.
-    bool CreateOn(QWidget* window);
+    // Unless `place`, the controls wait for PlaceControls for their places.
+    bool CreateOn(QWidget* window, bool place = true);
     // Unbinds and deletes the window, stopping its timers.
     void DestroyWindow();
     QWidget* Parent() const { return m_pParent; }

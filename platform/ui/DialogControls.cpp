@@ -183,7 +183,12 @@ QFont DialogMetrics::FontFor(std::string_view fontName, int pointSize) {
 }
 
 DialogMetrics::DialogMetrics(std::string_view fontName, int pointSize)
-    : m_font(FontFor(fontName, pointSize)) {
+    : m_font(FontFor(fontName, pointSize)) {}
+
+void DialogMetrics::Measure() const {
+    if (m_measured)
+        return;
+    m_measured = true;
     const QFontMetrics fm(m_font);
     const QString alphabet = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
     const int width = fm.horizontalAdvance(alphabet);
@@ -191,11 +196,20 @@ DialogMetrics::DialogMetrics(std::string_view fontName, int pointSize)
     m_baseY = std::max(1, fm.height());
 }
 
+int DialogMetrics::BaseX() const {
+    Measure();
+    return m_baseX;
+}
+int DialogMetrics::BaseY() const {
+    Measure();
+    return m_baseY;
+}
+
 int DialogMetrics::ToPixelsX(int dluX) const {
-    return MulDiv(dluX, m_baseX, 4);
+    return MulDiv(dluX, BaseX(), 4);
 }
 int DialogMetrics::ToPixelsY(int dluY) const {
-    return MulDiv(dluY, m_baseY, 8);
+    return MulDiv(dluY, BaseY(), 8);
 }
 
 QRect DialogMetrics::ToPixels(int x, int y, int cx, int cy) const {
@@ -206,7 +220,22 @@ void RegisterControlClass(const std::string& className, ControlFactory factory) 
     Factories()[className] = std::move(factory);
 }
 
-QWidget* CreateControl(QWidget* parent, const ControlTemplate& t, const DialogMetrics& metrics) {
+namespace {
+
+// A control's template rectangle, in dialog units, while it waits for its
+// place in pixels.
+constexpr const char* kUnplacedProperty = "velmora_ctrl_unplaced";
+
+void Place(QWidget* w, const QRect& units, const DialogMetrics& metrics) {
+    w->setGeometry(metrics.ToPixels(units.x(), units.y(), units.width(), units.height()));
+    // A bitmap picture takes the size of its bitmap, whatever the template
+    // says, as on Windows.
+    if (auto* label = qobject_cast<QLabel*>(w); label && !label->pixmap().isNull())
+        w->resize(label->sizeHint());
+}
+
+QWidget* MakeControl(QWidget* parent, const ControlTemplate& t, const DialogMetrics& metrics,
+                     bool place) {
     std::string className = t.className;
     QWidget* w = nullptr;
     if (t.kind == "CONTROL") {
@@ -225,11 +254,13 @@ QWidget* CreateControl(QWidget* parent, const ControlTemplate& t, const DialogMe
     w->setProperty(kClassProperty, QString::fromStdString(className));
     SetControlId(w, t.id);
     w->setFont(metrics.Font());
-    w->setGeometry(metrics.ToPixels(t.x, t.y, t.cx, t.cy));
-    // A bitmap picture takes the size of its bitmap, whatever the template
-    // says, as on Windows.
-    if (auto* label = qobject_cast<QLabel*>(w); label && !label->pixmap().isNull())
-        w->resize(label->sizeHint());
+    if (place)
+        Place(w, QRect(t.x, t.y, t.cx, t.cy), metrics);
+    else {
+        w->setProperty(kUnplacedProperty, QRect(t.x, t.y, t.cx, t.cy));
+        // A size of its own for now, or showing it would measure its text.
+        w->setGeometry(0, 0, 0, 0);
+    }
     if (!t.HasStyle("WS_TABSTOP") && w->focusPolicy() != Qt::NoFocus &&
         !qobject_cast<QLineEdit*>(w))
         w->setFocusPolicy(Qt::ClickFocus);
@@ -240,10 +271,17 @@ QWidget* CreateControl(QWidget* parent, const ControlTemplate& t, const DialogMe
     return w;
 }
 
-void CreateControls(QWidget* parent, const DialogTemplate& t, const DialogMetrics& metrics) {
+} // namespace
+
+QWidget* CreateControl(QWidget* parent, const ControlTemplate& t, const DialogMetrics& metrics) {
+    return MakeControl(parent, t, metrics, true);
+}
+
+void CreateControls(QWidget* parent, const DialogTemplate& t, const DialogMetrics& metrics,
+                    bool place) {
     QWidget* previous = nullptr;
     for (const ControlTemplate& c : t.controls) {
-        QWidget* w = CreateControl(parent, c, metrics);
+        QWidget* w = MakeControl(parent, c, metrics, place);
         if (previous && w->focusPolicy() & Qt::TabFocus)
             QWidget::setTabOrder(previous, w);
         if (w->focusPolicy() & Qt::TabFocus)
@@ -251,6 +289,24 @@ void CreateControls(QWidget* parent, const DialogTemplate& t, const DialogMetric
     }
     SetBuddies(parent);
     NameByLabels(parent);
+}
+
+void PlaceControls(QWidget* parent, const DialogMetrics& metrics) {
+    for (QWidget* w : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        const QVariant units = w->property(kUnplacedProperty);
+        if (!units.isValid())
+            continue;
+        w->setProperty(kUnplacedProperty, QVariant());
+        // A size or a place the control was given meanwhile stays, as it
+        // would have had the control been placed first: an animation
+        // takes the size of its clip when it is opened.
+        const QRect given = w->geometry();
+        Place(w, units.toRect(), metrics);
+        if (given.size() != QSize(0, 0))
+            w->resize(given.size());
+        if (given.topLeft() != QPoint(0, 0))
+            w->move(given.topLeft());
+    }
 }
 
 int ControlId(const QWidget* control) {
@@ -295,6 +351,7 @@ QWidget* ReplaceControl(QWidget* control, QWidget* replacement) {
     QWidget* parent = control->parentWidget();
     replacement->setParent(parent);
     replacement->setGeometry(control->geometry());
+    replacement->setProperty(kUnplacedProperty, control->property(kUnplacedProperty));
     replacement->setFont(control->font());
     replacement->setProperty(kIdProperty, control->property(kIdProperty));
     replacement->setProperty(kClassProperty, control->property(kClassProperty));

@@ -25,25 +25,30 @@ void UseClassicLook();
 // The dialog font of a template and the dialog base units measured from it:
 // a horizontal unit is a quarter of the font's average character width, a
 // vertical unit an eighth of its height.
+// The font is measured when a size is first asked for, not when the metrics
+// are made: measuring loads the font database, which a window that draws no
+// text, or a dialog before its OnInitDialog, should not wait for.
 class DialogMetrics {
 public:
     DialogMetrics(std::string_view fontName, int pointSize);
     explicit DialogMetrics(const DialogTemplate& t) : DialogMetrics(t.fontName, t.pointSize) {}
-    // The font alone, unmeasured: measuring loads the font database, which
-    // a window that draws no text should not wait for.
+    // The font alone, unmeasured.
     static QFont FontFor(std::string_view fontName, int pointSize);
 
     const QFont& Font() const { return m_font; }
-    int BaseX() const { return m_baseX; }
-    int BaseY() const { return m_baseY; }
+    int BaseX() const;
+    int BaseY() const;
     int ToPixelsX(int dluX) const;
     int ToPixelsY(int dluY) const;
     QRect ToPixels(int x, int y, int cx, int cy) const;
 
 private:
+    void Measure() const;
+
     QFont m_font;
-    int m_baseX = 6;
-    int m_baseY = 13;
+    mutable bool m_measured = false;
+    mutable int m_baseX = 6;
+    mutable int m_baseY = 13;
 };
 
 // The common controls (the progress bar, the animation, the tree view) are
@@ -60,8 +65,13 @@ void RegisterControlClass(const std::string& className, ControlFactory factory);
 
 // Makes one control of a template on `parent`, placed in pixels.
 QWidget* CreateControl(QWidget* parent, const ControlTemplate& t, const DialogMetrics& metrics);
-// Makes every control of a template, in template order (which is the tab order).
-void CreateControls(QWidget* parent, const DialogTemplate& t, const DialogMetrics& metrics);
+// Makes every control of a template, in template order (which is the tab
+// order). Unless `place`, the controls keep their template rectangles until
+// PlaceControls gives them their places in pixels.
+void CreateControls(QWidget* parent, const DialogTemplate& t, const DialogMetrics& metrics,
+                    bool place = true);
+// Places every control of `parent` that CreateControls left unplaced.
+void PlaceControls(QWidget* parent, const DialogMetrics& metrics);
 
 // The ID of a control window (-1 for IDC_STATIC or a widget without one).
 int ControlId(const QWidget* control);

@@ -151,6 +151,13 @@ TEST_F(CDialogTest, EscAndTheCloseBoxCancel) {
 
 TEST_F(CDialogTest, TemplateGivesControlsTheirKindPlaceStateAndPixelSize) {
     TestDialog dlg;
+    // A control that takes another's place in OnInitDialog, before the
+    // controls are placed in pixels, is placed as the template says too.
+    dlg.m_onInit = [](TestDialog& d) {
+        auto* own = new QLabel;
+        platform::ReplaceControl(d.GetDlgItem(103), own);
+        d.m_ctlProgress.Attach(own);
+    };
     ModalDriver driver;
     driver.Expect("Test Dialog")
         .Do([&](QWidget* w) {
@@ -164,6 +171,7 @@ TEST_F(CDialogTest, TemplateGivesControlsTheirKindPlaceStateAndPixelSize) {
             QWidget* edit = platform::FindControl(w, 101);
             ASSERT_TRUE(qobject_cast<QLineEdit*>(edit));
             EXPECT_EQ(edit->geometry(), m.ToPixels(7, 20, 100, 14));
+            EXPECT_EQ(platform::FindControl(w, 103)->geometry(), m.ToPixels(7, 55, 100, 9));
             EXPECT_EQ(platform::ControlClass(edit), "Edit");
             auto* ok = qobject_cast<QPushButton*>(platform::FindControl(w, 1));
             ASSERT_TRUE(ok);
