@@ -29,9 +29,12 @@ void CUpdatingShortcuts::OnTimer(UINT_PTR) {
     CWaitCursor wait;
     platform::LongWork work(platform::PumpPaintAndTimers);
     platform::Directory folder;
-    if (!OpenShortcutFolder(m_strFolder, m_journal, folder) ||
-        !CreateShortcuts(
-            m_strInstallDir + "\\bin", folder, [this] { m_progress.Advance(); }, m_journal)) {
+    platform::Result done = OpenShortcutFolder(m_strFolder, m_journal, folder);
+    if (done)
+        done = CreateShortcuts(
+            m_strInstallDir + "\\bin", folder, [this] { m_progress.Advance(); }, m_journal);
+    if (!done) {
+        done.SetLastError();
         ShowLastError();
         EndDialog(win::IDCANCEL);
         return;
