@@ -34,9 +34,9 @@ public:
     WizardSheetScope& operator=(const WizardSheetScope&) = delete;
 };
 
-// Shows the system's text for errno, as for any failed file operation.
-void ShowErrno(int err) {
-    win::FailWithErrno(err);
+// Shows the system's text for a failed file operation.
+void ShowFailure(platform::Result failure) {
+    failure.SetLastError();
     ShowLastError();
 }
 
@@ -92,9 +92,9 @@ void RunInstallCommand(QWidget* mainWindow) {
     // installations recorded, so that Uninstall can remove it whatever
     // happens from here on. Without a record nothing is copied.
     InstallJournal journal;
-    const bool recording = journal.Open();
+    const platform::Result recording = journal.Open();
     if (!recording)
-        ShowErrno(errno);
+        ShowFailure(recording);
     CCopying copying(journal, mainWindow);
     copying.m_strDestination = destination;
     if (!recording || copying.DoModal() != win::IDOK) {
@@ -113,9 +113,9 @@ void RunInstallCommand(QWidget* mainWindow) {
     // Nothing is reported installed that the record may not name: a record
     // that could not be written stops the installation here, and the next
     // Install and Uninstall remove what it made.
-    if (!journal.Sync()) {
+    if (const platform::Result synced = journal.Sync(); !synced) {
         if (shortcutsDone) // a failure the shortcuts dialog did not show
-            ShowErrno(journal.Error());
+            ShowFailure(synced);
         win::MessageBox(mainWindow, "Failed to install Velmora!", "Error",
                         win::MB_OK | win::MB_ICONERROR);
         return;

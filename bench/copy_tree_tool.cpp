@@ -58,8 +58,11 @@ int main(int argc, char** argv) {
         QElapsedTimer clock;
         clock.start();
         const double cpu = ProcessCpuMs();
-        if (!CopyInstallation(GetProgramDirectory(), argv[3], {}, journal) || !journal.Sync()) {
-            std::fprintf(stderr, "%s", win::FormatMessage(win::GetLastError()).c_str());
+        platform::Result copied = CopyInstallation(GetProgramDirectory(), argv[3], {}, journal);
+        if (copied)
+            copied = journal.Sync();
+        if (!copied) {
+            std::fprintf(stderr, "%s", win::FormatMessage(copied.Error()).c_str());
             return 1;
         }
         std::printf("%lld %.0f\n", static_cast<long long>(clock.elapsed()), ProcessCpuMs() - cpu);

@@ -39,10 +39,13 @@ int Install(const std::string& cd, const std::string& destination, CWinApp& app)
     }
     const std::string folder = win::GetProgramsFolderPath() + "\\Velmora";
     platform::Directory links;
-    if (!CopyInstallation(cd, destination, {}, journal) ||
-        !OpenShortcutFolder(folder, journal, links) ||
-        !CreateShortcuts(destination + "\\bin", links, {}, journal)) {
-        std::fprintf(stderr, "%s", win::FormatMessage(win::GetLastError()).c_str());
+    platform::Result done = CopyInstallation(cd, destination, {}, journal);
+    if (done)
+        done = OpenShortcutFolder(folder, journal, links);
+    if (done)
+        done = CreateShortcuts(destination + "\\bin", links, {}, journal);
+    if (!done) {
+        std::fprintf(stderr, "%s", win::FormatMessage(done.Error()).c_str());
         return 1;
     }
     if (!journal.Sync()) {

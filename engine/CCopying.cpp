@@ -33,18 +33,18 @@ bool CCopying::DoWork() {
     progress.step = [this] { Step(); };
     progress.treeBegins = [this](const std::string& format) { m_strFormat = format; };
 
-    bool copied = CopyInstallation(GetProgramDirectory(), m_strDestination, progress, m_journal);
+    platform::Result copied =
+        CopyInstallation(GetProgramDirectory(), m_strDestination, progress, m_journal);
     // What was written is on the disk in either case; the journal says so
     // before the user is told anything, and a journal that cannot is a
     // failed copy.
-    const DWORD error = win::GetLastError();
-    if (!m_journal.Sync() && copied) {
-        win::FailWithErrno(m_journal.Error());
-        copied = false;
-    } else if (!copied) {
-        win::SetLastError(error);
-    }
-    if (!copied)
+    const platform::Result synced = m_journal.Sync();
+    if (copied && !synced)
+        copied = synced;
+    if (!copied) {
+        copied.SetLastError();
         ShowLastError();
-    return copied;
+        return false;
+    }
+    return true;
 }

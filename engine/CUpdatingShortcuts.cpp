@@ -21,9 +21,12 @@ bool CUpdatingShortcuts::PrepareWork() {
 
 bool CUpdatingShortcuts::DoWork() {
     platform::Directory folder;
-    if (!OpenShortcutFolder(m_strFolder, m_journal, folder) ||
-        !CreateShortcuts(
-            m_strInstallDir + "\\bin", folder, [this] { Step(); }, m_journal)) {
+    platform::Result done = OpenShortcutFolder(m_strFolder, m_journal, folder);
+    if (done)
+        done = CreateShortcuts(
+            m_strInstallDir + "\\bin", folder, [this] { Step(); }, m_journal);
+    if (!done) {
+        done.SetLastError();
         ShowLastError();
         return false;
     }

@@ -53,32 +53,29 @@ std::string FormatStatus(const std::string& format, const std::string& name) {
     return text;
 }
 
-bool MakeRecordedSubdirectory(Directory& parent, const std::string& name, InstallJournal& journal,
-                              Directory& child) {
+platform::Result MakeRecordedSubdirectory(Directory& parent, const std::string& name,
+                                          InstallJournal& journal, Directory& child) {
     // Recorded before it is made: no directory may exist that the record
     // does not name. One whose making failed, or that another program made
     // first, is taken out of the record again.
     std::string recorded;
     bool made = false;
-    const bool opened = parent.OpenOrMakeSubdirectory(
+    const platform::Result opened = parent.OpenOrMakeSubdirectory(
         name,
         [&](const std::string& path) {
             recorded = path;
-            return journal.DirectoryMade(path);
+            return journal.Write(RecordLine::Directory(path));
         },
         child, made);
     return FinishRecordedMaking(opened, made, recorded, journal);
 }
 
-bool FinishRecordedMaking(bool opened, bool made, const std::string& recorded,
-                          InstallJournal& journal) {
+platform::Result FinishRecordedMaking(platform::Result opened, bool made,
+                                      const std::string& recorded, InstallJournal& journal) {
     if (recorded.empty() || made)
         return opened;
-    const DWORD error = win::GetLastError();
-    const bool retracted = journal.DirectoryNotMade(recorded);
-    if (!opened)
-        win::SetLastError(error);
-    return opened && retracted;
+    const platform::Result retracted = journal.Write(RecordLine::Unmade(recorded));
+    return opened ? retracted : opened;
 }
 
 namespace {
@@ -95,11 +92,13 @@ public:
              CopyWorkers& workers)
         : m_format(format), m_progress(progress), m_journal(journal), m_workers(workers) {}
 
-    bool Copy(const std::shared_ptr<const Directory>& source,
-              const std::shared_ptr<Directory>& target) {
+    // Fails with the walk's own failure; one of a file copied by the
+    // workers stops the walk, and the workers tell it.
+    platform::Result Copy(const std::shared_ptr<const Directory>& source,
+                          const std::shared_ptr<Directory>& target) {
         std::vector<DirectoryEntry> entries;
-        if (!source->List(entries))
-            return false; // a partial copy is no copy
+        if (platform::Result listed = source->List(entries); !listed)
+            return listed; // a partial copy is no copy
         // The names given to files still being copied: a second name of the
         // same letters in another case, file or folder, waits for them, so
         // it finds the file there as a single thread would.
@@ -122,42 +121,52 @@ public:
                                 ? DWORD{win::ERROR_FILENAME_EXCED_RANGE}
                                 : platform::EntryNameError(name);
             if (refusal != win::ERROR_SUCCESS)
-                return win::Fail(refusal);
+                return platform::Result::Failure(refusal);
             if (entry.kind == EntryKind::Directory) {
                 // Made only once every file before it is copied, as one
                 // thread makes it: when one of them fails, no folder after
                 // it is made or recorded.
                 if (!m_workers.Drain())
-                    return false;
+                    return StoppedForTheWorkers();
                 pending.clear();
                 auto targetChild = std::make_shared<Directory>();
-                if (!MakeRecordedSubdirectory(*target, name, m_journal, *targetChild))
-                    return false;
+                if (platform::Result made =
+                        MakeRecordedSubdirectory(*target, name, m_journal, *targetChild);
+                    !made)
+                    return made;
                 if (NamesADemo(name))
                     m_workers.Then([this, status = FormatStatus(m_format, name)] {
                         Show(m_progress, status);
                     });
                 auto sourceChild = std::make_shared<Directory>();
-                if (source->OpenSubdirectory(name, *sourceChild) != Directory::Opened::Yes ||
-                    !Copy(sourceChild, targetChild))
-                    return false;
+                if (const auto opened = source->OpenSubdirectory(name, *sourceChild);
+                    opened.kind != Directory::Opened::Yes)
+                    return platform::Result::Failure(opened.error);
+                if (platform::Result copied = Copy(sourceChild, targetChild); !copied)
+                    return copied;
                 continue;
             }
             if (!waitIfPending(name))
-                return false;
+                return StoppedForTheWorkers();
             Directory::CopyTarget prepared = target->PrepareCopyIn(name);
             // Recorded as the file system will hold it: an existing file
             // keeps its own spelling.
             std::string recorded = target->ChildPath(prepared.name);
             if (!m_workers.Copy(source, target, std::move(entry), std::move(prepared),
                                 std::move(recorded)))
-                return false;
+                return StoppedForTheWorkers();
         }
         m_workers.Then([this] { Step(m_progress); });
-        return true;
+        return {};
     }
 
 private:
+    // A file the workers copied failed: theirs is the failure the copy
+    // reports, as it comes first in the walk's order.
+    static platform::Result StoppedForTheWorkers() {
+        return platform::Result::Failure(win::ERROR_CANCELLED);
+    }
+
     const std::string& m_format;
     const CopyProgress& m_progress;
     InstallJournal& m_journal;
@@ -172,12 +181,12 @@ template <typename D> std::shared_ptr<D> Borrowed(D& directory) {
 
 // Copies one tree with workers of its own: every file is in place, or the
 // copy failed, when it returns.
-bool CopyTree(const Directory& source, Directory& target, const std::string& format,
-              const CopyProgress& progress, InstallJournal& journal) {
+platform::Result CopyTree(const Directory& source, Directory& target, const std::string& format,
+                          const CopyProgress& progress, InstallJournal& journal) {
     CopyWorkers workers(platform::WorkerThreads(), journal);
     TreeCopy copy(format, progress, journal, workers); // outlives the progress it hands in
-    if (!copy.Copy(Borrowed(source), Borrowed(target)))
-        workers.FailHere();
+    if (const platform::Result copied = copy.Copy(Borrowed(source), Borrowed(target)); !copied)
+        workers.FailHere(copied);
     return workers.Finish();
 }
 
@@ -186,7 +195,7 @@ bool CopyTree(const Directory& source, Directory& target, const std::string& for
 int CountSteps(const Directory& directory) {
     int steps = 1;
     std::vector<DirectoryEntry> entries;
-    directory.List(entries);
+    (void)directory.List(entries); // what cannot be listed counts alone
     for (const DirectoryEntry& entry : entries) {
         if (IsSkippedByWalks(entry.name) || entry.kind != EntryKind::Directory)
             continue;
@@ -200,26 +209,28 @@ int CountSteps(const Directory& directory) {
 
 // A tree of the CD: a disc without it, or with a file of its name, has
 // nothing of it to install; one that cannot be opened is another matter.
-Directory::Opened OpenTree(const Directory& cd, const char* name, Directory& tree) {
+platform::Outcome<Directory::Opened> OpenTree(const Directory& cd, const char* name,
+                                              Directory& tree) {
     if (!cd.IsOpen())
-        return Directory::Opened::Missing;
+        return {Directory::Opened::Missing, win::ERROR_PATH_NOT_FOUND};
     return cd.OpenSubdirectory(name, tree);
 }
 
-bool IsNoTree(Directory::Opened opened) {
+bool IsNoTree(platform::Outcome<Directory::Opened> opened) {
     return opened == Directory::Opened::Missing || opened == Directory::Opened::NotDirectory;
 }
 
 } // namespace
 
-bool CopyDirectory(const Directory& source, Directory& target, const std::string& format,
-                   const CopyProgress& progress, InstallJournal& journal) {
+platform::Result CopyDirectory(const Directory& source, Directory& target,
+                               const std::string& format, const CopyProgress& progress,
+                               InstallJournal& journal) {
     return CopyTree(source, target, format, progress, journal);
 }
 
 int CountCopySteps(const std::string& programDirectory) {
     Directory cd;
-    cd.Open(programDirectory, Directory::Below::Follow);
+    (void)cd.Open(programDirectory, Directory::Below::Follow); // no CD: each tree one step
     int steps = 0;
     for (const char* name : {"bin", "src"}) {
         Directory tree;
@@ -228,46 +239,54 @@ int CountCopySteps(const std::string& programDirectory) {
     return steps;
 }
 
-bool CopyInstallation(const std::string& programDirectory, const std::string& destination,
-                      const CopyProgress& progress, InstallJournal& journal) {
+platform::Result CopyInstallation(const std::string& programDirectory,
+                                  const std::string& destination, const CopyProgress& progress,
+                                  InstallJournal& journal) {
     // The destination is looked up once; everything else is reached from it
     // by name. Only its last level is made: a missing parent fails.
     Directory installation;
     std::string recorded;
     bool made = false;
-    const bool opened = installation.OpenOrMake(
+    const platform::Result opened = installation.OpenOrMake(
         destination, Directory::Below::Confine,
         [&](const std::string& path) {
             recorded = path;
-            return journal.BeginInstallation(path) && journal.DirectoryMade(path);
+            platform::Result begun = journal.Write(RecordLine::Install(path));
+            return begun ? journal.Write(RecordLine::Directory(path)) : begun;
         },
         made);
-    if (!FinishRecordedMaking(opened, made, recorded, journal))
-        return false;
-    if (!made && !journal.BeginInstallation(installation.Path()))
-        return false;
+    if (platform::Result finished = FinishRecordedMaking(opened, made, recorded, journal);
+        !finished)
+        return finished;
+    if (!made)
+        if (platform::Result begun = journal.Write(RecordLine::Install(installation.Path()));
+            !begun)
+            return begun;
 
     Directory bin, src;
-    if (!MakeRecordedSubdirectory(installation, "bin", journal, bin) ||
-        !MakeRecordedSubdirectory(installation, "src", journal, src))
-        return false;
+    for (auto [name, tree] : {std::pair{"bin", &bin}, std::pair{"src", &src}})
+        if (platform::Result made = MakeRecordedSubdirectory(installation, name, journal, *tree);
+            !made)
+            return made;
     Show(progress, kInstallingExecutables);
 
     Directory cd;
-    const Directory::Opened cdOpened = cd.Open(programDirectory, Directory::Below::Follow);
+    const auto cdOpened = cd.Open(programDirectory, Directory::Below::Follow);
     if (cdOpened != Directory::Opened::Yes && !IsNoTree(cdOpened))
-        return false;
+        return platform::Result::Failure(cdOpened.error);
     auto copyTree = [&](const char* name, Directory& target, const char* format) {
         if (progress.treeBegins)
             progress.treeBegins(format);
         Directory tree;
-        const Directory::Opened treeOpened = OpenTree(cd, name, tree);
+        const auto treeOpened = OpenTree(cd, name, tree);
         if (IsNoTree(treeOpened)) {
             Step(progress);
-            return true;
+            return platform::Result();
         }
-        return treeOpened == Directory::Opened::Yes &&
-               CopyDirectory(tree, target, format, progress, journal);
+        if (treeOpened != Directory::Opened::Yes)
+            return platform::Result::Failure(treeOpened.error);
+        return CopyDirectory(tree, target, format, progress, journal);
     };
-    return copyTree("bin", bin, kExecutableFormat) && copyTree("src", src, kSourceFormat);
+    platform::Result copied = copyTree("bin", bin, kExecutableFormat);
+    return copied ? copyTree("src", src, kSourceFormat) : copied;
 }

@@ -34,16 +34,16 @@ bool NamesADemo(const std::string& name);
 std::string FormatStatus(const std::string& format, const std::string& name);
 
 // Opens the subdirectory `name` of `parent`, made when missing and then
-// recorded in the journal before it is made. False with the last error set
-// when it cannot be made or opened, or the journal cannot be written.
-bool MakeRecordedSubdirectory(platform::Directory& parent, const std::string& name,
-                              InstallJournal& journal, platform::Directory& child);
+// recorded in the journal before it is made. Fails when it cannot be made
+// or opened, or the journal cannot be written.
+platform::Result MakeRecordedSubdirectory(platform::Directory& parent, const std::string& name,
+                                          InstallJournal& journal, platform::Directory& child);
 
 // After a directory's making was recorded as `recorded` (empty: it was not
 // asked to be made): takes the entry back when it was not made after all.
-// The result is `opened`, or false when the journal failed.
-bool FinishRecordedMaking(bool opened, bool made, const std::string& recorded,
-                          InstallJournal& journal);
+// The result is `opened`, or the journal's failure.
+platform::Result FinishRecordedMaking(platform::Result opened, bool made,
+                                      const std::string& recorded, InstallJournal& journal);
 
 // Copies the tree `source` into the open directory `target`: every
 // subdirectory created when missing and announced through showStatus (see
@@ -53,9 +53,9 @@ bool FinishRecordedMaking(bool opened, bool made, const std::string& recorded,
 // cannot be listed, and an entry that is neither a file nor a directory,
 // fail the copy. Every directory and every file goes into the journal
 // before it takes its name.
-bool CopyDirectory(const platform::Directory& source, platform::Directory& target,
-                   const std::string& format, const CopyProgress& progress,
-                   InstallJournal& journal);
+platform::Result CopyDirectory(const platform::Directory& source, platform::Directory& target,
+                               const std::string& format, const CopyProgress& progress,
+                               InstallJournal& journal);
 
 // The steps a copy of the program directory's trees takes: every directory
 // of P\bin and P\src at every depth, the two roots included.
@@ -67,5 +67,6 @@ int CountCopySteps(const std::string& programDirectory);
 // is a file there, is empty. The journal gets the destination, every
 // directory created (parents first) and every file written, each as the
 // file system made it, and a failure to write it fails the copy.
-bool CopyInstallation(const std::string& programDirectory, const std::string& destination,
-                      const CopyProgress& progress, InstallJournal& journal);
+platform::Result CopyInstallation(const std::string& programDirectory,
+                                  const std::string& destination, const CopyProgress& progress,
+                                  InstallJournal& journal);

@@ -1,6 +1,5 @@
 #include "engine/CopyWorkers.h"
 
-#include "platform/base/LastError.h"
 #include "platform/files/LongWork.h"
 
 using platform::Directory;
@@ -38,16 +37,18 @@ void CopyWorkers::Run(Task& task) {
         // which Uninstall passes over, never a file that no record names; a
         // record that cannot be written keeps the file from taking its name
         // at all, and so does every later one.
-        if (!task.target->WriteCopyIn(*task.source, file.entry, file.prepared,
-                                      win::FILE_ATTRIBUTE_ARCHIVE,
-                                      [&](const win::FileStamp& written) {
-                                          return m_journal.FileWritten(file.recorded, written);
-                                      }) ||
-            // A copy that replaced another has taken its name: the record
-            // no longer needs to accept the one it replaced.
-            (file.prepared.replacing && !m_journal.Write(RecordLine::Named(file.recorded)))) {
+        platform::Result copied = task.target->WriteCopyIn(
+            *task.source, file.entry, file.prepared, win::FILE_ATTRIBUTE_ARCHIVE,
+            [&](const win::FileStamp& written) {
+                return m_journal.Write(RecordLine::File(file.recorded, written));
+            });
+        // A copy that replaced another has taken its name: the record no
+        // longer needs to accept the one it replaced.
+        if (copied && file.prepared.replacing)
+            copied = m_journal.Write(RecordLine::Named(file.recorded));
+        if (!copied) {
             failed = ordinal;
-            error = win::GetLastError();
+            error = copied.Error();
             // The other threads begin nothing after it from now on, not
             // only once this run of files is through.
             m_queue.StopAfter(ordinal);
@@ -99,21 +100,17 @@ bool CopyWorkers::Drain() {
     return !Failed();
 }
 
-void CopyWorkers::FailHere() {
-    const DWORD error = win::GetLastError();
+void CopyWorkers::FailHere(platform::Result failure) {
     Flush();
-    m_queue.Fail(m_handedIn, error);
+    m_queue.Fail(m_handedIn, failure.Error());
 }
 
-bool CopyWorkers::Finish() {
+platform::Result CopyWorkers::Finish() {
     Flush();
     m_queue.WaitForAll();
     ShowReady();
     const auto failure = m_queue.Failure();
-    if (!failure)
-        return true;
-    win::SetLastError(*failure);
-    return false;
+    return failure ? platform::Result::Failure(*failure) : platform::Result();
 }
 
 void CopyWorkers::ShowReady() {
@@ -123,8 +120,6 @@ void CopyWorkers::ShowReady() {
     while (!m_shows.empty() && m_shows.front().first <= ready) {
         auto show = std::move(m_shows.front().second);
         m_shows.pop_front();
-        const DWORD error = win::GetLastError();
         show();
-        win::SetLastError(error);
     }
 }

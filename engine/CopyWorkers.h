@@ -48,12 +48,11 @@ public:
     bool Drain();
     // Whether a file handed in has failed already (the walk then stops).
     bool Failed() const { return m_queue.Failed(); }
-    // The walk itself failed here, after the files handed in so far, with
-    // the thread's last error.
-    void FailHere();
-    // Waits for every file handed in: true when all were copied; otherwise
-    // false, with the last error of the first failure in the walk's order.
-    bool Finish();
+    // The walk itself failed here, after the files handed in so far.
+    void FailHere(platform::Result failure);
+    // Waits for every file handed in: success when all were copied;
+    // otherwise the first failure in the walk's order.
+    platform::Result Finish();
 
 private:
     struct File {

@@ -6,7 +6,7 @@ bool IsSkippedByWalks(const std::string& name) {
 
 bool WalkTree(const platform::Directory& directory, const FileVisitor& onFile) {
     std::vector<platform::DirectoryEntry> entries;
-    directory.List(entries); // what it could not list is taken as empty
+    (void)directory.List(entries); // what it could not list is taken as empty
     for (const platform::DirectoryEntry& entry : entries) {
         if (IsSkippedByWalks(entry.name))
             continue;

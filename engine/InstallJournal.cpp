@@ -2,7 +2,6 @@
 
 #include "engine/RecordFile.h"
 #include "platform/base/AtomicFile.h"
-#include "platform/base/LastError.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -28,7 +27,7 @@ InstallJournal::~InstallJournal() {
     }
 }
 
-bool InstallJournal::Open() {
+platform::Result InstallJournal::Open() {
     const RecordFile file;
     file.RemoveLeftovers();
     // Damaged within, a record is set aside, never trusted nor overwritten;
@@ -38,14 +37,14 @@ bool InstallJournal::Open() {
     if (earlier.state == RecordFile::Loaded::State::Record)
         m_record = std::move(earlier.record);
     if (!file.Save(m_record))
-        return false;
+        return platform::Result::FromErrno(errno);
     m_fd = ::open(file.Location().c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
     struct stat st {};
     if (m_fd < 0 || ::fstat(m_fd, &st) != 0)
-        return false;
+        return platform::Result::FromErrno(errno);
     m_size = st.st_size;
     m_syncer = std::jthread([this](std::stop_token stop) { SyncInBackground(stop); });
-    return true;
+    return {};
 }
 
 void InstallJournal::SyncInBackground(std::stop_token stop) {
@@ -74,49 +73,44 @@ int InstallJournal::Error() const {
     return m_error;
 }
 
-bool InstallJournal::Failed() {
-    if (m_error == 0)
-        return false;
-    win::FailWithErrno(m_error);
-    return true;
+platform::Result InstallJournal::Health() const {
+    return m_error == 0 ? platform::Result() : platform::Result::FromErrno(m_error);
 }
 
-bool InstallJournal::Append(const RecordLine& line, const std::string& text) {
+platform::Result InstallJournal::Append(const RecordLine& line, const std::string& text) {
     // A line break in a path would split its line in two.
     if (m_error == 0 && !line.Writable())
         m_error = EINVAL;
-    if (m_error != 0)
-        return win::FailWithErrno(m_error);
-    if (m_fd < 0)
-        return true;
+    if (m_error != 0 || m_fd < 0)
+        return Health();
     if (!platform::WriteAll(m_fd, text)) {
         m_error = errno;
         // Part of the line may have reached the file: taken back, so the
         // record stays whole lines that a later installation can trust.
         if (::ftruncate(m_fd, m_size) != 0)
             ::fdatasync(m_fd);
-        return win::FailWithErrno(m_error);
+        return Health();
     }
     m_size += static_cast<off_t>(text.size());
     if (m_appended++ == m_synced)
         m_wake.notify_one();
-    return true;
+    return {};
 }
 
-bool InstallJournal::Write(RecordLine line) {
+platform::Result InstallJournal::Write(RecordLine line) {
     // Made before the lock is taken: the copying threads, which write a line
     // for every file, wait for each other only while one is appended.
     const std::string text = line.Text();
     std::lock_guard lock(m_mutex);
     if (m_record.Redundant(line))
-        return !Failed();
-    const bool written = Append(line, text);
+        return Health();
+    const platform::Result written = Append(line, text);
     if (written || InstallRecord::Amends(line.kind))
         m_record.Apply(std::move(line));
     return written;
 }
 
-bool InstallJournal::Sync() {
+platform::Result InstallJournal::Sync() {
     std::unique_lock lock(m_mutex);
     const std::uint64_t appended = m_appended;
     if (m_fd >= 0 && appended != m_synced) {
@@ -128,9 +122,5 @@ bool InstallJournal::Sync() {
             m_error = err;
         m_synced = std::max(m_synced, appended);
     }
-    if (m_error != 0) {
-        errno = m_error;
-        return false;
-    }
-    return true;
+    return Health();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/InstallRecord.h"
+#include "platform/base/Result.h"
 #include "platform/files/FileSystem.h"
 
 #include <condition_variable>
@@ -24,8 +25,8 @@
 //
 // An append that fails (a full or failing disk) is taken back whole, so the
 // record never holds half a line, and every later one is refused: each
-// entry call returns false with the last error set, and the caller must
-// then make nothing more.
+// entry call fails with the error, and the caller must then make nothing
+// more.
 class InstallJournal {
 public:
     // Keeps the record in memory only; Open, before the first entry, keeps
@@ -40,41 +41,31 @@ public:
     // line cut short by a crash goes), and every later entry is appended to
     // it. A record that cannot be trusted is set aside, not overwritten. The
     // temporary files of a killed rewrite go. The caller holds the
-    // installation lock. False, with errno, when the record cannot be written.
-    bool Open();
+    // installation lock. Fails when the record cannot be written.
+    platform::Result Open();
 
-    // Appends the line, then applies it to the record. False, with the last
-    // error set, when it cannot be appended: then every later line is
+    // Appends the line, then applies it to the record. Fails when it cannot
+    // be appended: then every later line is
     // refused too. A line that takes back or confirms an entry (unmade,
     // named) holds all the same and is applied; one that adds an entry is
     // not, and its caller must make nothing more. A line of a kind written
     // only when it changes something (an installation root named already,
     // `named` with no replacement pending) is left out when it would not.
-    bool Write(RecordLine line);
+    platform::Result Write(RecordLine line);
 
-    // FIXME: The copy's calls, one line each; they go once the copy writes
-    // its lines with Write.
-    bool BeginInstallation(const std::string& destination) {
-        return Write(RecordLine::Install(destination));
-    }
-    bool DirectoryMade(const std::string& path) { return Write(RecordLine::Directory(path)); }
-    bool DirectoryNotMade(const std::string& path) { return Write(RecordLine::Unmade(path)); }
-    bool FileWritten(const std::string& path, const win::FileStamp& stamp) {
-        return Write(RecordLine::File(path, stamp));
-    }
-
-    // Syncs now everything appended so far; false (errno set) when an
-    // append or a sync failed, now or before.
-    bool Sync();
+    // Syncs now everything appended so far; fails when an append or a sync
+    // failed, now or before.
+    platform::Result Sync();
 
     // What was recorded: read it once no other thread writes entries.
     const InstallRecord& Record() const { return m_record; }
+    // The errno of the first failure; 0 for none.
     int Error() const;
 
 private:
     // Both with m_mutex held.
-    bool Append(const RecordLine& line, const std::string& text);
-    bool Failed();
+    platform::Result Append(const RecordLine& line, const std::string& text);
+    platform::Result Health() const;
     void SyncInBackground(std::stop_token stop);
 
     InstallRecord m_record;

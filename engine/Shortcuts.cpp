@@ -45,9 +45,9 @@ std::int64_t CountPrograms(const std::string& directory) {
     return count;
 }
 
-bool CreateShortcuts(const std::string& directory, Directory& folder,
-                     const std::function<void()>& step, InstallJournal& journal) {
-    bool recorded = true;
+platform::Result CreateShortcuts(const std::string& directory, Directory& folder,
+                                 const std::function<void()>& step, InstallJournal& journal) {
+    platform::Result recorded;
     WalkTree(directory, Directory::Below::Confine,
              [&](const Directory& dir, const DirectoryEntry& file) {
                  const std::string& name = file.name;
@@ -75,7 +75,7 @@ bool CreateShortcuts(const std::string& directory, Directory& folder,
                      // killed in between leaves the old link, still ours. A
                      // link that cannot be written is passed over; a record
                      // that cannot be written ends the walk.
-                     const bool written = folder.WriteFile(
+                     const platform::Result written = folder.WriteFile(
                          linkName, {reinterpret_cast<const char*>(bytes.data()), bytes.size()},
                          [&](const win::FileStamp& stamp) {
                              recorded = journal.Write(RecordLine::Link(link, stamp));
@@ -94,20 +94,23 @@ bool CreateShortcuts(const std::string& directory, Directory& folder,
     return recorded;
 }
 
-bool OpenShortcutFolder(const std::string& folder, InstallJournal& journal, Directory& opened) {
+platform::Result OpenShortcutFolder(const std::string& folder, InstallJournal& journal,
+                                    Directory& opened) {
     // Recorded as made before it is made, so a program killed in between
     // leaves no folder that the record does not name.
     std::string recorded;
     bool made = false;
-    const bool ok = opened.OpenOrMake(
+    const platform::Result ok = opened.OpenOrMake(
         folder, Directory::Below::Confine,
         [&](const std::string& path) {
             recorded = path;
             return journal.Write(RecordLine::Folder(path, true));
         },
         made);
-    if (!FinishRecordedMaking(ok, made, recorded, journal))
-        return false;
+    if (platform::Result finished = FinishRecordedMaking(ok, made, recorded, journal); !finished)
+        return finished;
     // There already (or made a moment ago by another program): not ours.
-    return made || journal.Write(RecordLine::Folder(opened.Path(), false));
+    if (made)
+        return {};
+    return journal.Write(RecordLine::Folder(opened.Path(), false));
 }

@@ -25,14 +25,13 @@ std::int64_t CountPrograms(const std::string& directory);
 // `directory` (a later program of the same name replaces the earlier link).
 // A link that cannot be written is skipped without a word; `step` is called
 // once per program either way. Each link goes into the journal before it
-// takes its name; false, with the last error set, when the journal cannot
-// be written (nothing more is made then).
-bool CreateShortcuts(const std::string& directory, platform::Directory& folder,
-                     const std::function<void()>& step, InstallJournal& journal);
+// takes its name; the journal's failure when it cannot be written (nothing
+// more is made then).
+platform::Result CreateShortcuts(const std::string& directory, platform::Directory& folder,
+                                 const std::function<void()>& step, InstallJournal& journal);
 
 // Opens the Start Menu folder, made when it is missing (one level, as the
-// system's call does). False with the last error set when that fails. The
-// journal notes the folder, as the file system made it, and whether it was
-// made here, before it is made.
-bool OpenShortcutFolder(const std::string& folder, InstallJournal& journal,
-                        platform::Directory& opened);
+// system's call does), or why not. The journal notes the folder, as the
+// file system made it, and whether it was made here, before it is made.
+platform::Result OpenShortcutFolder(const std::string& folder, InstallJournal& journal,
+                                    platform::Directory& opened);

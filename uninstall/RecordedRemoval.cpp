@@ -155,7 +155,7 @@ bool RecordedRemoval::RemoveFiles() {
             bool more;
             if (!Available(*root)) {
                 // Missing with its root, or kept whole with a drive that is away.
-                more = workers.Decided(Removal::Missing);
+                more = workers.Decided(Removal::Missing, win::ERROR_SUCCESS);
                 if (root->state != State::Missing)
                     m_leftFiles.push_back(&*it);
             } else if (reached.directory) {
@@ -170,9 +170,8 @@ bool RecordedRemoval::RemoveFiles() {
                     reached.opened == Directory::Opened::Mount)
                     Keep(reached.blocked);
                 const bool gone = reached.opened != Directory::Opened::Failed;
-                if (!gone)
-                    win::SetLastError(reached.error);
-                more = workers.Decided(gone ? Removal::Missing : Removal::Failed);
+                more = gone ? workers.Decided(Removal::Missing, win::ERROR_SUCCESS)
+                            : workers.Decided(Removal::Failed, reached.error);
             }
             if (!more)
                 break;
@@ -234,7 +233,7 @@ bool RecordedRemoval::RemoveDirectories() {
         if (self.directory) {
             self.directory->RemoveCopyLeftovers();
             reached = Reach(parent);
-            result = reached.directory ? reached.directory->RemoveSubdirectory(name)
+            result = reached.directory ? reached.directory->RemoveSubdirectory(name).kind
                      : reached.opened == Directory::Opened::Failed ? Removal::Failed
                                                                    : Removal::Link;
         } else {

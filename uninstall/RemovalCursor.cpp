@@ -1,6 +1,5 @@
 #include "uninstall/RemovalCursor.h"
 
-#include "platform/base/LastError.h"
 #include "platform/files/WindowsPath.h"
 
 using platform::Directory;
@@ -10,8 +9,9 @@ RemovalCursor::Reached RemovalCursor::Reach(const platform::WinPath& base,
     if (m_basePath.Empty() || !(base == m_basePath)) {
         Release();
         m_basePath = base;
-        m_baseOpened = m_base.Open(base.Text(), Directory::Below::Confine);
-        m_baseError = m_baseOpened == Directory::Opened::Yes ? 0 : win::GetLastError();
+        const auto opened = m_base.Open(base.Text(), Directory::Below::Confine);
+        m_baseOpened = opened.kind;
+        m_baseError = opened.error;
     }
     if (m_baseOpened != Directory::Opened::Yes)
         return {nullptr, m_baseOpened, m_basePath.Text(), m_baseError};
@@ -30,9 +30,9 @@ RemovalCursor::Reached RemovalCursor::Reach(const platform::WinPath& base,
         Step step;
         step.name = names[i];
         step.path = parent.ChildPath(names[i]);
-        step.opened = parent.OpenSubdirectory(names[i], step.directory);
-        if (step.opened != Directory::Opened::Yes)
-            step.error = win::GetLastError();
+        const auto opened = parent.OpenSubdirectory(names[i], step.directory);
+        step.opened = opened.kind;
+        step.error = opened.error;
         m_chain.push_back(std::move(step));
         if (m_chain.back().opened != Directory::Opened::Yes)
             return {nullptr, m_chain.back().opened, m_chain.back().path, m_chain.back().error};

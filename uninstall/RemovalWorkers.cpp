@@ -27,9 +27,10 @@ bool RemovalWorkers::Delete(const platform::Directory& directory, std::string na
         Flush();
     if (!m_gatheringOpen) {
         m_gathering.first = m_handedIn;
-        if (!directory.Duplicate(m_gathering.directory)) {
+        if (const platform::Result duplicated = directory.Duplicate(m_gathering.directory);
+            !duplicated) {
             // Out of descriptors: the file cannot be reached.
-            Decided(Removal::Failed);
+            Decided(Removal::Failed, duplicated.Error());
             return false;
         }
         m_gatheringOpen = true;
@@ -44,8 +45,7 @@ bool RemovalWorkers::Delete(const platform::Directory& directory, std::string na
     return !Failed();
 }
 
-bool RemovalWorkers::Decided(Removal removal) {
-    const DWORD error = win::GetLastError();
+bool RemovalWorkers::Decided(Removal removal, DWORD error) {
     // What is gathered comes first.
     Flush();
     std::vector<Outcome> outcomes{{removal, error}};
@@ -70,9 +70,9 @@ void RemovalWorkers::Run(Task& task) {
         if (!m_queue.MayBegin(task.first + i))
             break;
         const File& file = task.files[i];
-        const Removal removal =
+        const auto removal =
             task.directory.DeleteFileIfUnchanged(file.name, file.stamp, file.other);
-        outcomes[i] = {removal, win::GetLastError()};
+        outcomes[i] = {removal.kind, removal.error};
         if (removal == Removal::Failed) {
             // Seen at once by the other threads, so they begin nothing after it.
             m_queue.StopAfter(task.first + i);

@@ -45,8 +45,8 @@ public:
     bool Delete(const platform::Directory& directory, std::string name, const win::FileStamp& stamp,
                 const std::optional<win::FileStamp>& other);
     // The next file's outcome, known without deleting it (its folder could
-    // not be reached), with the thread's last error.
-    bool Decided(Removal removal);
+    // not be reached), with its error.
+    bool Decided(Removal removal, DWORD error);
     // Waits for every file handed in: the outcome of each, in the order
     // handed in.
     std::vector<Outcome> Finish();

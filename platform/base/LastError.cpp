@@ -72,6 +72,9 @@ std::string FormatMessage(DWORD code) {
     case ERROR_NOT_SUPPORTED:
         text = "The request is not supported.";
         break;
+    case ERROR_CANCELLED:
+        text = "The operation was canceled by the user.";
+        break;
     case ERROR_BAD_NETPATH:
         text = "The network path was not found.";
         break;

@@ -160,33 +160,33 @@ void Directory::Close() {
     m_names.clear();
 }
 
-bool Directory::Adopt(int fd, std::string path, Below below, char drive) {
+Result Directory::Adopt(int fd, std::string path, Below below, char drive) {
     Close();
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
         const int err = errno;
         ::close(fd);
-        return win::FailWithErrno(err, true);
+        return Result::FromErrno(err, true);
     }
     if (below == Below::Follow && !Listable(st)) {
         ::close(fd);
-        return win::Fail(win::ERROR_ACCESS_DENIED);
+        return Result::Failure(win::ERROR_ACCESS_DENIED);
     }
     m_fd = fd;
     m_device = st.st_dev;
     m_path = std::move(path);
     m_below = below;
     m_drive = drive;
-    return true;
+    return {};
 }
 
-bool Directory::Duplicate(Directory& copy) const {
+Result Directory::Duplicate(Directory& copy) const {
     copy.Close();
     if (m_fd < 0)
-        return win::Fail(win::ERROR_INVALID_HANDLE);
+        return Result::Failure(win::ERROR_INVALID_HANDLE);
     const int fd = ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0);
     if (fd < 0)
-        return win::FailWithErrno(errno, true);
+        return Result::FromErrno(errno, true);
     copy.m_fd = fd;
     copy.m_device = m_device;
     copy.m_path = m_path;
@@ -194,7 +194,7 @@ bool Directory::Duplicate(Directory& copy) const {
     copy.m_drive = m_drive;
     copy.m_granularityNs = Granularity();
     copy.m_foldsCase = m_foldsCase;
-    return true;
+    return {};
 }
 
 std::int64_t Directory::Granularity() const {
@@ -205,9 +205,7 @@ std::int64_t Directory::Granularity() const {
 
 std::string Directory::NameAsHeld(std::string_view name) const {
     struct stat st {};
-    const DWORD saved = win::GetLastError();
     std::optional<std::string> real = Find(name, st);
-    win::SetLastError(saved);
     return real ? *real : std::string(name);
 }
 
@@ -221,113 +219,116 @@ std::string Directory::ChildPath(std::string_view name) const {
 
 namespace {
 
-// The open part of Directory::Open, for a path already looked up.
-int OpenResolved(const HostPath& resolved, Directory::Below below, Directory::Opened& why) {
-    why = Directory::Opened::Failed;
+// The open part of Directory::Open, for a path already looked up: the
+// descriptor in `fd`, or why there is none.
+Outcome<Directory::Opened> OpenResolved(const HostPath& resolved, Directory::Below below, int& fd) {
+    using Opened = Directory::Opened;
     if (below == Directory::Below::Follow) {
         // The look-up let no link lead out of the drive.
-        const int fd = ::open(resolved.host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0) {
-            const int err = errno;
-            why = err == ENOENT    ? Directory::Opened::Missing
-                  : err == ENOTDIR ? Directory::Opened::NotDirectory
-                                   : Directory::Opened::Failed;
-            win::FailWithErrno(err == ENOTDIR ? ENOENT : err, true);
-        }
-        return fd;
+        fd = ::open(resolved.host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd >= 0)
+            return {Opened::Yes};
+        const int err = errno;
+        const DWORD error = win::ErrorFromErrno(err == ENOTDIR ? ENOENT : err, true);
+        return {err == ENOENT    ? Opened::Missing
+                : err == ENOTDIR ? Opened::NotDirectory
+                                 : Opened::Failed,
+                error};
     }
+    fd = -1;
     const int root = ::open(resolved.driveRoot.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (root < 0) {
-        win::FailWithErrno(errno, true);
-        return -1;
-    }
+    if (root < 0)
+        return {Opened::Failed, win::ErrorFromErrno(errno, true)};
     const fs::path relative = resolved.host.lexically_relative(resolved.driveRoot);
-    const int fd = relative.empty() || relative == "."
-                       ? ::openat(root, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)
-                       : OpenBeneathWithoutLinks(root, relative);
+    fd = relative.empty() || relative == "."
+             ? ::openat(root, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+             : OpenBeneathWithoutLinks(root, relative);
     const int err = errno;
+    Outcome<Opened> outcome{Opened::Yes};
     if (fd < 0) {
         if (err == ELOOP || err == EXDEV ||
             ((err == ENOENT || err == ENOTDIR) && LinkOnTheWay(root, relative))) {
-            why = Directory::Opened::Link;
-            win::Fail(win::ERROR_ACCESS_DENIED);
+            outcome = {Opened::Link, win::ERROR_ACCESS_DENIED};
         } else if (err == ENOENT || err == ENOTDIR) {
             struct stat st {};
             const bool there = ::fstatat(root, relative.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
-            why = there ? Directory::Opened::NotDirectory : Directory::Opened::Missing;
-            win::FailWithErrno(ENOENT, true);
+            outcome = {there ? Opened::NotDirectory : Opened::Missing,
+                       win::ErrorFromErrno(ENOENT, true)};
         } else {
-            win::FailWithErrno(err, true);
+            outcome = {Opened::Failed, win::ErrorFromErrno(err, true)};
         }
     }
     ::close(root);
-    return fd;
+    return outcome;
 }
 
 } // namespace
 
-Directory::Opened Directory::Open(std::string_view windowsPath, Below below) {
+Outcome<Directory::Opened> Directory::Open(std::string_view windowsPath, Below below) {
     Close();
-    auto resolved = ResolvePath(windowsPath);
-    if (!resolved) {
+    HostPath resolved;
+    if (const Result lookUp = LookUpPath(windowsPath, resolved); !lookUp) {
         // The look-up refuses a path that leads outside its drive through a link.
-        return win::GetLastError() == win::ERROR_ACCESS_DENIED ? Opened::Link : Opened::Failed;
+        return {lookUp.Error() == win::ERROR_ACCESS_DENIED ? Opened::Link : Opened::Failed,
+                lookUp.Error()};
     }
-    Opened why;
-    const int fd = OpenResolved(*resolved, below, why);
+    int fd = -1;
+    const Outcome<Opened> opened = OpenResolved(resolved, below, fd);
     if (fd < 0)
-        return why;
-    return Adopt(fd, resolved->onDisk, below, resolved->drive) ? Opened::Yes : Opened::Failed;
+        return opened;
+    if (const Result adopted = Adopt(fd, resolved.onDisk, below, resolved.drive); !adopted)
+        return {Opened::Failed, adopted.Error()};
+    return {Opened::Yes};
 }
 
-bool Directory::OpenOrMake(std::string_view windowsPath, Below below, const MakeHook& aboutToMake,
-                           bool& made) {
+Result Directory::OpenOrMake(std::string_view windowsPath, Below below, const MakeHook& aboutToMake,
+                             bool& made) {
     made = false;
     Close();
-    auto resolved = ResolvePath(windowsPath);
-    if (!resolved)
-        return false;
-    Opened why;
-    int fd = OpenResolved(*resolved, below, why);
+    HostPath resolved;
+    if (Result lookUp = LookUpPath(windowsPath, resolved); !lookUp)
+        return lookUp;
+    int fd = -1;
+    Outcome<Opened> opened = OpenResolved(resolved, below, fd);
     if (fd >= 0) {
-        if (!Adopt(fd, resolved->onDisk, below, resolved->drive))
-            return false;
+        if (Result adopted = Adopt(fd, resolved.onDisk, below, resolved.drive); !adopted)
+            return adopted;
         // A copy or save killed part-way may have left its temporary files.
         RemoveCopyLeftovers();
-        return true;
+        return {};
     }
-    if (why == Opened::NotDirectory)
-        return win::Fail(win::ERROR_PATH_NOT_FOUND); // a file in its place
-    if (why != Opened::Missing)
-        return false;
+    if (opened == Opened::NotDirectory)
+        return Result::Failure(win::ERROR_PATH_NOT_FOUND); // a file in its place
+    if (opened != Opened::Missing)
+        return Result::Failure(opened.error);
     // Only the last level is made: its parent must be there.
-    HostPath parentPath = *resolved;
-    parentPath.host = resolved->host.parent_path();
-    const auto slash = resolved->onDisk.rfind('\\');
-    parentPath.onDisk = resolved->onDisk.substr(0, slash == 2 ? 3 : slash);
-    fd = OpenResolved(parentPath, below, why);
+    HostPath parentPath = resolved;
+    parentPath.host = resolved.host.parent_path();
+    const auto slash = resolved.onDisk.rfind('\\');
+    parentPath.onDisk = resolved.onDisk.substr(0, slash == 2 ? 3 : slash);
+    opened = OpenResolved(parentPath, below, fd);
     if (fd < 0)
-        return why == Opened::Missing || why == Opened::NotDirectory
-                   ? win::Fail(win::ERROR_PATH_NOT_FOUND)
-                   : false;
+        return Result::Failure(opened == Opened::Missing || opened == Opened::NotDirectory
+                                   ? win::ERROR_PATH_NOT_FOUND
+                                   : opened.error);
     Directory parent;
-    if (!parent.Adopt(fd, parentPath.onDisk, below, resolved->drive))
-        return false;
-    return parent.OpenOrMakeSubdirectory(resolved->host.filename().string(), aboutToMake, *this,
+    if (Result adopted = parent.Adopt(fd, parentPath.onDisk, below, resolved.drive); !adopted)
+        return adopted;
+    return parent.OpenOrMakeSubdirectory(resolved.host.filename().string(), aboutToMake, *this,
                                          made);
 }
 
-bool Directory::List(std::vector<DirectoryEntry>& entries) const {
+Result Directory::List(std::vector<DirectoryEntry>& entries) const {
     entries.clear();
     if (m_fd < 0)
-        return win::Fail(win::ERROR_INVALID_HANDLE);
+        return Result::Failure(win::ERROR_INVALID_HANDLE);
     const int fd = ::openat(m_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     DIR* dir = fd >= 0 ? ::fdopendir(fd) : nullptr;
     if (!dir) {
         const int err = errno;
         if (fd >= 0)
             ::close(fd);
-        return win::FailWithErrno(err, true, win::Transfer::Reading);
+        return Result::FromErrno(err, true, win::Transfer::Reading);
     }
     const bool indexing = !m_namesRead;
     while (true) {
@@ -360,13 +361,12 @@ bool Directory::List(std::vector<DirectoryEntry>& entries) const {
         entry.link = entry.kind == EntryKind::Link;
         if (entry.link && m_below == Below::Follow) {
             // Counted as what it leads to, where a path may follow it.
-            const DWORD saved = win::GetLastError();
-            if (auto resolved = ResolvePath(ChildPath(entry.name))) {
+            HostPath resolved;
+            if (LookUpPath(ChildPath(entry.name), resolved)) {
                 struct stat st {};
-                if (::stat(resolved->host.c_str(), &st) == 0)
+                if (::stat(resolved.host.c_str(), &st) == 0)
                     entry.kind = KindOf(st.st_mode);
             }
-            win::SetLastError(saved);
         }
         if (indexing)
             m_names.emplace(FoldCase(entry.name), entry.name);
@@ -379,11 +379,10 @@ bool Directory::List(std::vector<DirectoryEntry>& entries) const {
         // away) is no end of the listing.
         if (indexing)
             m_names.clear();
-        return win::FailWithErrno(err, true, win::Transfer::Reading);
+        return Result::FromErrno(err, true, win::Transfer::Reading);
     }
     m_namesRead = true;
-    win::SetLastError(win::ERROR_SUCCESS);
-    return true;
+    return {};
 }
 
 std::optional<std::string> Directory::Find(std::string_view name, struct stat& st) const {
@@ -400,10 +399,8 @@ std::optional<std::string> Directory::Find(std::string_view name, struct stat& s
             if (m_foldsCase < 0 && OtherCase(exact) != exact) {
                 m_foldsCase = 0;
                 if (FoundInOtherCase(m_fd, exact)) {
-                    const DWORD saved = win::GetLastError();
                     std::vector<DirectoryEntry> entries;
-                    List(entries);
-                    win::SetLastError(saved);
+                    (void)List(entries); // no listing: the exact name is taken
                     m_foldsCase =
                         std::none_of(entries.begin(), entries.end(),
                                      [&](const DirectoryEntry& e) { return e.name == exact; })
@@ -418,9 +415,7 @@ std::optional<std::string> Directory::Find(std::string_view name, struct stat& s
         }
         if (!m_namesRead) {
             std::vector<DirectoryEntry> unused;
-            const DWORD saved = win::GetLastError();
-            List(unused);
-            win::SetLastError(saved);
+            (void)List(unused); // no listing: no name found
         }
     }
     auto it = m_names.find(FoldCase(name));
@@ -444,20 +439,16 @@ void Directory::Forget(const std::string& name) {
         m_names.erase(it);
 }
 
-Directory::Opened Directory::OpenChild(const std::string& real, const struct stat& st,
-                                       Directory& child) const {
+Outcome<Directory::Opened> Directory::OpenChild(const std::string& real, const struct stat& st,
+                                                Directory& child) const {
     if (S_ISLNK(st.st_mode)) {
-        if (m_below == Below::Confine) {
-            win::Fail(win::ERROR_ACCESS_DENIED);
-            return Opened::Link;
-        }
+        if (m_below == Below::Confine)
+            return {Opened::Link, win::ERROR_ACCESS_DENIED};
         // Followed only as far as a path would be.
         return child.Open(ChildPath(real), Below::Follow);
     }
-    if (!S_ISDIR(st.st_mode)) {
-        win::Fail(win::ERROR_PATH_NOT_FOUND);
-        return Opened::NotDirectory;
-    }
+    if (!S_ISDIR(st.st_mode))
+        return {Opened::NotDirectory, win::ERROR_PATH_NOT_FOUND};
     int fd = -1;
     if (m_below == Below::Confine) {
         fd = static_cast<int>(OpenAt2(m_fd, real.c_str(), kDirectoryFlags,
@@ -481,79 +472,77 @@ Directory::Opened Directory::OpenChild(const std::string& real, const struct sta
         const int err = errno;
         switch (err) {
         case ELOOP:
-            win::Fail(win::ERROR_ACCESS_DENIED);
-            return Opened::Link;
+            return {Opened::Link, win::ERROR_ACCESS_DENIED};
         case EXDEV:
-            win::Fail(win::ERROR_ACCESS_DENIED);
-            return Opened::Mount;
+            return {Opened::Mount, win::ERROR_ACCESS_DENIED};
         case ENOENT:
-            win::FailWithErrno(err, true);
-            return Opened::Missing;
+            return {Opened::Missing, win::ErrorFromErrno(err, true)};
         case ENOTDIR:
-            win::Fail(win::ERROR_PATH_NOT_FOUND);
-            return Opened::NotDirectory;
+            return {Opened::NotDirectory, win::ERROR_PATH_NOT_FOUND};
         default:
-            win::FailWithErrno(err, true);
-            return Opened::Failed;
+            return {Opened::Failed, win::ErrorFromErrno(err, true)};
         }
     }
-    if (!child.Adopt(fd, ChildPath(real), m_below, m_drive))
-        return Opened::Failed;
+    if (const Result adopted = child.Adopt(fd, ChildPath(real), m_below, m_drive); !adopted)
+        return {Opened::Failed, adopted.Error()};
     // The same file system keeps times as precisely as here.
     if (child.m_device == m_device)
         child.m_granularityNs = m_granularityNs;
-    return Opened::Yes;
+    return {Opened::Yes};
 }
 
-Directory::Opened Directory::OpenSubdirectory(std::string_view name, Directory& child) const {
+Outcome<Directory::Opened> Directory::OpenSubdirectory(std::string_view name,
+                                                       Directory& child) const {
     struct stat st {};
     auto real = Find(name, st);
-    if (!real) {
-        win::Fail(win::ERROR_PATH_NOT_FOUND);
-        return Opened::Missing;
-    }
+    if (!real)
+        return {Opened::Missing, win::ERROR_PATH_NOT_FOUND};
     return OpenChild(*real, st, child);
 }
 
-bool Directory::OpenOrMakeSubdirectory(std::string_view name, const MakeHook& aboutToMake,
-                                       Directory& child, bool& made) {
+Result Directory::OpenOrMakeSubdirectory(std::string_view name, const MakeHook& aboutToMake,
+                                         Directory& child, bool& made) {
     made = false;
     struct stat st {};
     std::optional<std::string> real = Find(name, st);
     if (!real) {
         const std::string wanted(name);
-        if (aboutToMake && !aboutToMake(ChildPath(wanted)))
-            return false;
+        if (aboutToMake)
+            if (Result allowed = aboutToMake(ChildPath(wanted)); !allowed)
+                return allowed;
         if (::mkdirat(m_fd, wanted.c_str(), 0777) == 0) {
             made = true;
             // Nothing in it yet but what is written through the new object.
             Note(wanted);
             const int fd = ::openat(m_fd, wanted.c_str(), kDirectoryFlags);
-            if (fd < 0 || !child.Adopt(fd, ChildPath(wanted), m_below, m_drive))
-                return fd < 0 ? win::FailWithErrno(errno, true) : false;
+            if (fd < 0)
+                return Result::FromErrno(errno, true);
+            if (Result adopted = child.Adopt(fd, ChildPath(wanted), m_below, m_drive); !adopted)
+                return adopted;
             child.m_namesRead = true;
-            return true;
+            return {};
         }
         if (errno != EEXIST)
-            return win::FailWithErrno(errno, true);
+            return Result::FromErrno(errno, true);
         // Another program made it first: no failure, if it is a directory.
         if (::fstatat(m_fd, wanted.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-            return win::FailWithErrno(errno, true);
+            return Result::FromErrno(errno, true);
         Note(wanted);
         real = wanted;
     }
-    switch (OpenChild(*real, st, child)) {
+    const Outcome<Opened> opened = OpenChild(*real, st, child);
+    switch (opened.kind) {
     case Opened::Yes:
         // A copy or save killed part-way may have left its temporary files.
         child.RemoveCopyLeftovers();
-        return true;
+        return {};
     case Opened::Link:
     case Opened::Mount:
         // Nothing is written through a link or onto another file system
         // below an installation.
-        return win::Fail(win::ERROR_ACCESS_DENIED);
+        return Result::Failure(win::ERROR_ACCESS_DENIED);
     default:
-        return false;
+        return Result::Failure(opened.error);
     }
 }
 
@@ -565,54 +554,47 @@ std::uint64_t Directory::FileSize(const DirectoryEntry& entry) const {
         if (::fstatat(m_fd, entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
             return 0;
     } else {
-        const DWORD saved = win::GetLastError();
-        auto resolved =
-            m_below == Below::Follow ? ResolvePath(ChildPath(entry.name)) : std::nullopt;
-        win::SetLastError(saved);
-        if (!resolved || ::stat(resolved->host.c_str(), &st) != 0)
+        HostPath resolved;
+        if (m_below != Below::Follow || !LookUpPath(ChildPath(entry.name), resolved) ||
+            ::stat(resolved.host.c_str(), &st) != 0)
             return 0;
     }
     return S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
 }
 
-int Directory::OpenFile(const DirectoryEntry& entry, struct stat& st) const {
+Result Directory::OpenFile(const DirectoryEntry& entry, struct stat& st, int& fd) const {
+    fd = -1;
     if (entry.kind == EntryKind::Other || entry.kind == EntryKind::Directory) {
         // A pipe, a socket or a device is never opened: it could wait for ever.
-        win::Fail(entry.kind == EntryKind::Directory ? win::ERROR_ACCESS_DENIED
-                                                     : win::ERROR_NOT_SUPPORTED);
-        return -1;
+        return Result::Failure(entry.kind == EntryKind::Directory ? win::ERROR_ACCESS_DENIED
+                                                                  : win::ERROR_NOT_SUPPORTED);
     }
-    int fd = -1;
     if (!entry.link)
         fd = ::openat(m_fd, entry.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (entry.link || (fd < 0 && errno == ELOOP)) {
-        if (m_below == Below::Confine) {
-            win::Fail(win::ERROR_ACCESS_DENIED);
-            return -1;
-        }
+        if (m_below == Below::Confine)
+            return Result::Failure(win::ERROR_ACCESS_DENIED);
         // Followed only as far as a path would be.
-        auto resolved = ResolvePath(ChildPath(entry.name));
-        if (!resolved)
-            return -1;
-        fd = ::open(resolved->host.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        HostPath resolved;
+        if (Result lookUp = LookUpPath(ChildPath(entry.name), resolved); !lookUp)
+            return lookUp;
+        fd = ::open(resolved.host.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     }
-    if (fd < 0) {
-        win::FailWithErrno(errno, false, win::Transfer::Reading);
-        return -1;
-    }
+    if (fd < 0)
+        return Result::FromErrno(errno, false, win::Transfer::Reading);
     // It may have changed since it was listed; only a regular file is read.
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         const bool directory = S_ISDIR(st.st_mode);
         ::close(fd);
-        win::Fail(directory ? win::ERROR_ACCESS_DENIED : win::ERROR_NOT_SUPPORTED);
-        return -1;
+        fd = -1;
+        return Result::Failure(directory ? win::ERROR_ACCESS_DENIED : win::ERROR_NOT_SUPPORTED);
     }
-    return fd;
+    return {};
 }
 
-bool Directory::CopyFileIn(const Directory& source, const DirectoryEntry& entry,
-                           std::string_view as, std::optional<DWORD> attributes,
-                           const StampHook& aboutToTakeItsName) {
+Result Directory::CopyFileIn(const Directory& source, const DirectoryEntry& entry,
+                             std::string_view as, std::optional<DWORD> attributes,
+                             const NamingHook& aboutToTakeItsName) {
     return WriteCopyIn(source, entry, PrepareCopyIn(as), attributes, aboutToTakeItsName);
 }
 
@@ -635,41 +617,62 @@ Directory::CopyTarget Directory::PrepareCopyIn(std::string_view as) {
     return target;
 }
 
-bool Directory::WriteCopyIn(const Directory& source, const DirectoryEntry& entry,
-                            const CopyTarget& target, std::optional<DWORD> attributes,
-                            const StampHook& aboutToTakeItsName) const {
+namespace {
+
+// The naming hook as the file writers take it: its failure is kept for the
+// caller, and the writer drops the file.
+struct HookCall {
+    const Directory::NamingHook& hook;
+    Result failure;
+
+    StampHook AsStampHook() {
+        if (!hook)
+            return {};
+        return [this](const win::FileStamp& stamp) {
+            failure = hook(stamp);
+            return static_cast<bool>(failure);
+        };
+    }
+};
+
+} // namespace
+
+Result Directory::WriteCopyIn(const Directory& source, const DirectoryEntry& entry,
+                              const CopyTarget& target, std::optional<DWORD> attributes,
+                              const NamingHook& aboutToTakeItsName) const {
     struct stat src {};
-    const int in = source.OpenFile(entry, src);
-    if (in < 0)
-        return false;
+    int in = -1;
+    if (Result opened = source.OpenFile(entry, src, in); !opened)
+        return opened;
     DWORD refusal = target.refusal;
     if (refusal == win::ERROR_SUCCESS && target.replacing && src.st_dev == target.device &&
         src.st_ino == target.inode)
         refusal = win::ERROR_SHARING_VIOLATION; // never truncate the source
     if (refusal != win::ERROR_SUCCESS) {
         ::close(in);
-        return win::Fail(refusal);
+        return Result::Failure(refusal);
     }
+    HookCall naming{aboutToTakeItsName, {}};
     const CopyError failure = WriteCopy(in, src, m_fd, m_device, target.name, target.replacing,
-                                        attributes, aboutToTakeItsName);
+                                        attributes, naming.AsStampHook());
     ::close(in);
-    if (failure.err == ECANCELED)
-        return false; // the hook said why
+    if (failure.err == ECANCELED && !naming.failure)
+        return naming.failure;
     if (failure.err)
-        return win::FailWithErrno(failure.err, true, failure.transfer);
-    win::SetLastError(win::ERROR_SUCCESS);
-    return true;
+        return Result::FromErrno(failure.err, true, failure.transfer);
+    return {};
 }
 
-bool Directory::WriteFile(std::string_view name, std::string_view contents,
-                          const StampHook& aboutToTakeItsName) {
+Result Directory::WriteFile(std::string_view name, std::string_view contents,
+                            const NamingHook& aboutToTakeItsName) {
     struct stat dst {};
     const std::optional<std::string> real = Find(name, dst);
     // A link is somebody's: neither followed nor replaced.
     if (real && (S_ISLNK(dst.st_mode) || S_ISDIR(dst.st_mode) || !(dst.st_mode & S_IWUSR)))
-        return win::Fail(win::ERROR_ACCESS_DENIED);
+        return Result::Failure(win::ERROR_ACCESS_DENIED);
     const std::string target = real ? *real : std::string(name);
     static const mode_t mode = NewFileMode();
+    HookCall naming{aboutToTakeItsName, {}};
     const int err = PublishFile(
         m_fd, m_device, target, real.has_value(), mode,
         [&](int out) {
@@ -683,99 +686,79 @@ bool Directory::WriteFile(std::string_view name, std::string_view contents,
             }
             return 0;
         },
-        aboutToTakeItsName);
-    if (err == ECANCELED)
-        return false;
+        naming.AsStampHook());
+    if (err == ECANCELED && !naming.failure)
+        return naming.failure;
     if (err)
-        return win::FailWithErrno(err, true);
+        return Result::FromErrno(err, true);
     if (!real)
         Note(target);
-    win::SetLastError(win::ERROR_SUCCESS);
-    return true;
+    return {};
 }
 
-Directory::Removal Directory::DeleteFileIfUnchanged(std::string_view name,
-                                                    const win::FileStamp& stamp,
-                                                    const std::optional<win::FileStamp>& other) {
+Outcome<Directory::Removal>
+Directory::DeleteFileIfUnchanged(std::string_view name, const win::FileStamp& stamp,
+                                 const std::optional<win::FileStamp>& other) {
     // Looked at once: the stamp checked is that of the entry then removed.
     struct stat st {};
     auto real = Find(name, st);
-    if (!real) {
-        win::Fail(win::ERROR_FILE_NOT_FOUND);
-        return Removal::Missing;
-    }
+    if (!real)
+        return {Removal::Missing, win::ERROR_FILE_NOT_FOUND};
     if (S_ISLNK(st.st_mode))
-        return Removal::Link;
+        return {Removal::Link};
     const std::int64_t granularity = Granularity();
     auto matches = [&](const win::FileStamp& s) {
         const std::int64_t difference = win::FileStamp::Of(st).mtimeNs - s.mtimeNs;
         return static_cast<std::uint64_t>(st.st_size) == s.size && difference < granularity &&
                -difference < granularity;
     };
-    if (S_ISDIR(st.st_mode) || (!matches(stamp) && !(other && matches(*other)))) {
-        win::SetLastError(win::ERROR_SUCCESS);
-        return Removal::Changed;
-    }
-    if (!(st.st_mode & S_IWUSR)) { // read-only, as Windows refuses it
-        win::Fail(win::ERROR_ACCESS_DENIED);
-        return Removal::Failed;
-    }
+    if (S_ISDIR(st.st_mode) || (!matches(stamp) && !(other && matches(*other))))
+        return {Removal::Changed};
+    if (!(st.st_mode & S_IWUSR)) // read-only, as Windows refuses it
+        return {Removal::Failed, win::ERROR_ACCESS_DENIED};
     if (::unlinkat(m_fd, real->c_str(), 0) != 0) {
         const int err = errno;
         if (err == EBUSY)
-            return Removal::Mount; // a file mounted over this one
-        win::FailWithErrno(err);
-        return err == ENOENT ? Removal::Missing : Removal::Failed;
+            return {Removal::Mount}; // a file mounted over this one
+        return {err == ENOENT ? Removal::Missing : Removal::Failed, win::ErrorFromErrno(err)};
     }
     Forget(*real);
-    win::SetLastError(win::ERROR_SUCCESS);
-    return Removal::Deleted;
+    return {Removal::Deleted};
 }
 
-Directory::Removal Directory::RemoveSubdirectory(std::string_view name) {
+Outcome<Directory::Removal> Directory::RemoveSubdirectory(std::string_view name) {
     struct stat st {};
     auto real = Find(name, st);
-    if (!real) {
-        win::Fail(win::ERROR_PATH_NOT_FOUND);
-        return Removal::Missing;
-    }
+    if (!real)
+        return {Removal::Missing, win::ERROR_PATH_NOT_FOUND};
     if (S_ISLNK(st.st_mode))
-        return Removal::Link;
-    if (!S_ISDIR(st.st_mode)) {
-        win::SetLastError(win::ERROR_SUCCESS);
-        return Removal::Changed;
-    }
+        return {Removal::Link};
+    if (!S_ISDIR(st.st_mode))
+        return {Removal::Changed};
     if (st.st_dev != m_device)
-        return Removal::Mount;
-    if (!(st.st_mode & S_IWUSR)) { // read-only, as Windows refuses it
-        win::Fail(win::ERROR_ACCESS_DENIED);
-        return Removal::Failed;
-    }
+        return {Removal::Mount};
+    if (!(st.st_mode & S_IWUSR)) // read-only, as Windows refuses it
+        return {Removal::Failed, win::ERROR_ACCESS_DENIED};
     if (::unlinkat(m_fd, real->c_str(), AT_REMOVEDIR) != 0) {
         const int err = errno;
-        if (err == ENOTEMPTY || err == EEXIST) {
-            win::SetLastError(win::ERROR_SUCCESS);
-            return Removal::Changed;
-        }
+        if (err == ENOTEMPTY || err == EEXIST)
+            return {Removal::Changed};
         if (err == EBUSY)
-            return Removal::Mount; // a mount point of the same file system
-        win::FailWithErrno(err, true);
-        return err == ENOENT ? Removal::Missing : Removal::Failed;
+            return {Removal::Mount}; // a mount point of the same file system
+        return {err == ENOENT ? Removal::Missing : Removal::Failed, win::ErrorFromErrno(err, true)};
     }
     Forget(*real);
-    win::SetLastError(win::ERROR_SUCCESS);
-    return Removal::Deleted;
+    return {Removal::Deleted};
 }
 
 void Directory::RemoveCopyLeftovers() {
     std::vector<DirectoryEntry> entries;
-    const DWORD saved = win::GetLastError();
-    List(entries);
+    if (!List(entries))
+        return;
     for (const DirectoryEntry& e : entries)
         if (e.kind == EntryKind::File && IsCopyLeftoverName(e.name) &&
             ::unlinkat(m_fd, e.name.c_str(), 0) == 0)
             Forget(e.name);
-    win::SetLastError(saved);
 }
 
 } // namespace platform

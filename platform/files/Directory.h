@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/base/Result.h"
 #include "platform/base/WinTypes.h"
 #include "platform/files/FileCopy.h"
 #include "platform/files/FileStamp.h"
@@ -55,33 +56,40 @@ public:
     Directory(const Directory&) = delete;
     Directory& operator=(const Directory&) = delete;
 
+    // Every call gives its error in its result and leaves the thread's last
+    // error alone.
+
     // Opens a directory by its Windows path. The file work (walks, copy,
     // shortcuts, removal) looks a path up only here and goes on by names
     // from what it opened. Outside the file work, the Windows-style calls,
     // the folder view, the version and shortcut readers, the library
     // loader and the kept-files message look their paths up themselves.
     // Link: a link stands on the way or in its place (where links are not
-    // followed) or leads out of the drive. Missing and Failed set the last
-    // error; a directory its owner may not read or enter fails with
+    // followed) or leads out of the drive. Missing and Failed come with
+    // their error; a directory its owner may not read or enter fails with
     // ERROR_ACCESS_DENIED, whoever asks.
-    Opened Open(std::string_view windowsPath, Below below);
+    Outcome<Opened> Open(std::string_view windowsPath, Below below);
 
     // Opens the directory of a Windows path, making its last level when it
     // is missing (a missing parent fails with ERROR_PATH_NOT_FOUND). Before
-    // it is made, `aboutToMake` gets the path as it will be made; false
-    // from it stops with nothing made (its last error stands). `made` says
+    // it is made, `aboutToMake` gets the path as it will be made; a failure
+    // from it stops with nothing made, and is the result. `made` says
     // whether it was made here. One that is there already is opened for
     // writing: the temporary files a killed copy or save left in it go.
-    // False with the last error set on failure.
-    using MakeHook = std::function<bool(const std::string& path)>;
-    bool OpenOrMake(std::string_view windowsPath, Below below, const MakeHook& aboutToMake,
-                    bool& made);
+    using MakeHook = std::function<Result(const std::string& path)>;
+    // Told a new file's stamp, as its file system keeps it, just before the
+    // file takes its name: a failure from it keeps the name from the file
+    // (which is dropped) and is the write's result, so a record that could
+    // not be written never misses a file that is there.
+    using NamingHook = std::function<Result(const win::FileStamp& stamp)>;
+    Result OpenOrMake(std::string_view windowsPath, Below below, const MakeHook& aboutToMake,
+                      bool& made);
 
     // Another object for the same directory, for another thread to work in
     // while this one goes on being used here: a descriptor of its own and an
-    // index of its own, read when first needed. False with the last error
-    // set when no descriptor is left.
-    bool Duplicate(Directory& copy) const;
+    // index of its own, read when first needed. Fails when no descriptor is
+    // left.
+    Result Duplicate(Directory& copy) const;
 
     bool IsOpen() const { return m_fd >= 0; }
     // The Windows path, each name as the file system holds it.
@@ -95,20 +103,20 @@ public:
     std::string ChildPath(std::string_view name) const;
 
     // Every entry but "." and "..", in the file system's own order, dot-names
-    // included (they are somebody's files too). False, with the last error
-    // set, when the listing fails part-way: a partial listing is no listing.
-    bool List(std::vector<DirectoryEntry>& entries) const;
+    // included (they are somebody's files too). A listing that fails
+    // part-way fails: a partial listing is no listing.
+    Result List(std::vector<DirectoryEntry>& entries) const;
 
     // The subdirectory `name`, found without regard to case.
-    Opened OpenSubdirectory(std::string_view name, Directory& child) const;
+    Outcome<Opened> OpenSubdirectory(std::string_view name, Directory& child) const;
     // The same, made when missing: `aboutToMake` as for OpenOrMake.
-    bool OpenOrMakeSubdirectory(std::string_view name, const MakeHook& aboutToMake,
-                                Directory& child, bool& made);
+    Result OpenOrMakeSubdirectory(std::string_view name, const MakeHook& aboutToMake,
+                                  Directory& child, bool& made);
 
     // Opens the regular file `entry` (as List gave it, by its exact name) for
     // reading, with its description in `st`, never waiting on what is not a
-    // regular file: a descriptor, or -1 with the last error set.
-    int OpenFile(const DirectoryEntry& entry, struct stat& st) const;
+    // regular file: its descriptor in `fd`, which the caller closes.
+    Result OpenFile(const DirectoryEntry& entry, struct stat& st, int& fd) const;
     // The size of a file entry as List gave it; 0 for what is not a
     // regular file or cannot be read.
     std::uint64_t FileSize(const DirectoryEntry& entry) const;
@@ -117,8 +125,8 @@ public:
     // with bFailIfExists FALSE: a read-only file, a directory or a link of
     // that name refuses it (a link is neither followed nor replaced), and the
     // copy takes its name only when complete (`aboutToTakeItsName` first).
-    bool CopyFileIn(const Directory& source, const DirectoryEntry& entry, std::string_view as,
-                    std::optional<DWORD> attributes, const StampHook& aboutToTakeItsName);
+    Result CopyFileIn(const Directory& source, const DirectoryEntry& entry, std::string_view as,
+                      std::optional<DWORD> attributes, const NamingHook& aboutToTakeItsName);
 
     // CopyFileIn in two halves, so the copying may be left to other threads.
     // The first alone reads and changes this object's index of names, so it
@@ -135,38 +143,41 @@ public:
         ino_t inode = 0;
     };
     CopyTarget PrepareCopyIn(std::string_view as);
-    bool WriteCopyIn(const Directory& source, const DirectoryEntry& entry, const CopyTarget& target,
-                     std::optional<DWORD> attributes, const StampHook& aboutToTakeItsName) const;
+    Result WriteCopyIn(const Directory& source, const DirectoryEntry& entry,
+                       const CopyTarget& target, std::optional<DWORD> attributes,
+                       const NamingHook& aboutToTakeItsName) const;
 
     // Writes `contents` as the file `name`, replacing a file of that name
     // that is neither read-only nor a link; it takes its name only when complete
-    // (`aboutToTakeItsName` first). False with the last error set.
-    bool WriteFile(std::string_view name, std::string_view contents,
-                   const StampHook& aboutToTakeItsName);
+    // (`aboutToTakeItsName` first).
+    Result WriteFile(std::string_view name, std::string_view contents,
+                     const NamingHook& aboutToTakeItsName);
 
     enum class Removal { Deleted, Changed, Missing, Link, Mount, Failed };
     // Deletes the file `name` only while it still has this size and
     // modification time, or the `other` one when given, compared to the
     // precision its file system keeps (a FAT drive keeps times to 2 s). A
     // link in its place is left alone (Link); a read-only file fails as
-    // DeleteFile does. Failed sets the last error.
-    Removal DeleteFileIfUnchanged(std::string_view name, const win::FileStamp& stamp,
-                                  const std::optional<win::FileStamp>& other = std::nullopt);
+    // DeleteFile does, with its error.
+    Outcome<Removal>
+    DeleteFileIfUnchanged(std::string_view name, const win::FileStamp& stamp,
+                          const std::optional<win::FileStamp>& other = std::nullopt);
     // Removes the empty subdirectory `name`; one that holds anything, or is a
     // link or a mount point, stays. A read-only one fails as RemoveDirectory
-    // does. Failed sets the last error.
-    Removal RemoveSubdirectory(std::string_view name);
+    // does, with its error.
+    Outcome<Removal> RemoveSubdirectory(std::string_view name);
     // Removes the temporary files a killed copy or save left here.
     void RemoveCopyLeftovers();
 
 private:
-    bool Adopt(int fd, std::string path, Below below, char drive);
+    Result Adopt(int fd, std::string path, Below below, char drive);
     void Close();
     // The entry's real name, with its own description in `st` (a link is not followed).
     std::optional<std::string> Find(std::string_view name, struct stat& st) const;
     void Note(const std::string& name);
     void Forget(const std::string& name);
-    Opened OpenChild(const std::string& real, const struct stat& st, Directory& child) const;
+    Outcome<Opened> OpenChild(const std::string& real, const struct stat& st,
+                              Directory& child) const;
     // The precision of modification times here, found once.
     std::int64_t Granularity() const;
 

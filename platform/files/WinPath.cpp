@@ -1,6 +1,5 @@
 #include "platform/files/WinPath.h"
 
-#include "platform/base/LastError.h"
 #include "platform/files/WindowsPath.h"
 
 #include <algorithm>
@@ -21,16 +20,12 @@ WinPath::WinPath(std::string_view text) {
         m_normal = true;
         return;
     }
-    // Asked only of a path in another spelling: the last error of a refusal
-    // is nobody's business here.
-    const DWORD saved = win::GetLastError();
     if (auto normal = NormaliseWindowsPath(text)) {
         m_text = std::move(*normal);
         m_normal = true;
     } else {
         m_text = std::string(text);
     }
-    win::SetLastError(saved);
 }
 
 std::optional<WinPath> WinPath::Parse(std::string_view text) {

@@ -283,22 +283,16 @@ bool StartFromCurrentDirectory(ParsedPath& parsed, bool wholePath) {
     return true;
 }
 
-std::optional<ParsedPath> ParseWindowsPath(std::string_view windowsPath, Wildcards wildcards) {
-    if (OverMaxPath(windowsPath)) {
-        win::SetLastError(win::ERROR_FILENAME_EXCED_RANGE);
-        return std::nullopt;
-    }
-    if (windowsPath.empty() || windowsPath.find('\0') != std::string_view::npos) {
-        win::SetLastError(windowsPath.empty() ? win::ERROR_PATH_NOT_FOUND
-                                              : win::ERROR_INVALID_NAME);
-        return std::nullopt;
-    }
-    if (windowsPath.size() >= 2 && IsSeparator(windowsPath[0]) && IsSeparator(windowsPath[1])) {
-        win::SetLastError(win::ERROR_BAD_NETPATH);
-        return std::nullopt;
-    }
+Result ParseWindowsPath(std::string_view windowsPath, Wildcards wildcards, ParsedPath& parsed) {
+    if (OverMaxPath(windowsPath))
+        return Result::Failure(win::ERROR_FILENAME_EXCED_RANGE);
+    if (windowsPath.empty() || windowsPath.find('\0') != std::string_view::npos)
+        return Result::Failure(windowsPath.empty() ? win::ERROR_PATH_NOT_FOUND
+                                                   : win::ERROR_INVALID_NAME);
+    if (windowsPath.size() >= 2 && IsSeparator(windowsPath[0]) && IsSeparator(windowsPath[1]))
+        return Result::Failure(win::ERROR_BAD_NETPATH);
 
-    ParsedPath parsed;
+    parsed = ParsedPath{};
     std::string_view rest = windowsPath;
     bool started = true;
     if (rest.size() >= 2 && rest[1] == ':' && std::isalpha((unsigned char)rest[0])) {
@@ -309,15 +303,13 @@ std::optional<ParsedPath> ParseWindowsPath(std::string_view windowsPath, Wildcar
             auto current = CurrentWindowsDirectory();
             if (current && (*current)[0] == parsed.letter &&
                 !StartFromCurrentDirectory(parsed, true))
-                return std::nullopt;
+                return Result::Failure(win::ERROR_PATH_NOT_FOUND);
         }
     } else {
         started = StartFromCurrentDirectory(parsed, !IsSeparator(rest[0]));
     }
-    if (!started) {
-        win::SetLastError(win::ERROR_PATH_NOT_FOUND);
-        return std::nullopt;
-    }
+    if (!started)
+        return Result::Failure(win::ERROR_PATH_NOT_FOUND);
 
     const std::vector<std::string> parts = SplitComponents(rest);
     for (size_t i = 0; i < parts.size(); ++i) {
@@ -334,17 +326,13 @@ std::optional<ParsedPath> ParseWindowsPath(std::string_view windowsPath, Wildcar
             part.pop_back();
         const bool allowWild =
             i + 1 == parts.size() && wildcards == Wildcards::AllowInLastComponent;
-        if (part.size() > 255) {
-            win::SetLastError(win::ERROR_FILENAME_EXCED_RANGE);
-            return std::nullopt;
-        }
-        if (!IsValidWindowsName(part, allowWild)) {
-            win::SetLastError(win::ERROR_INVALID_NAME);
-            return std::nullopt;
-        }
+        if (part.size() > 255)
+            return Result::Failure(win::ERROR_FILENAME_EXCED_RANGE);
+        if (!IsValidWindowsName(part, allowWild))
+            return Result::Failure(win::ERROR_INVALID_NAME);
         parsed.components.push_back(std::move(part));
     }
-    return parsed;
+    return {};
 }
 
 std::string JoinWindowsPath(char letter, const std::vector<std::string>& components) {
@@ -434,44 +422,46 @@ bool IsNormalisedWindowsPath(std::string_view path) {
 std::optional<std::string> NormaliseWindowsPath(std::string_view windowsPath) {
     if (IsNormalisedWindowsPath(windowsPath))
         return std::string(windowsPath);
-    auto parsed = ParseWindowsPath(windowsPath, Wildcards::Refuse);
-    if (!parsed)
+    ParsedPath parsed;
+    if (!ParseWindowsPath(windowsPath, Wildcards::Refuse, parsed))
         return std::nullopt;
-    return JoinWindowsPath(parsed->letter, parsed->components);
+    return JoinWindowsPath(parsed.letter, parsed.components);
 }
 
-std::optional<HostPath> ResolvePath(std::string_view windowsPath, Wildcards wildcards) {
+Result LookUpPath(std::string_view windowsPath, HostPath& result, Wildcards wildcards) {
     g_lookUps.fetch_add(1, std::memory_order_relaxed);
-    auto parsed = ParseWindowsPath(windowsPath, wildcards);
-    if (!parsed)
-        return std::nullopt;
-    auto drive = DriveTable::Find(parsed->letter);
-    if (!drive) {
-        win::SetLastError(win::ERROR_PATH_NOT_FOUND);
-        return std::nullopt;
-    }
-    HostPath result;
+    ParsedPath parsed;
+    if (Result parsing = ParseWindowsPath(windowsPath, wildcards, parsed); !parsing)
+        return parsing;
+    auto drive = DriveTable::Find(parsed.letter);
+    if (!drive)
+        return Result::Failure(win::ERROR_PATH_NOT_FOUND);
+    result = HostPath{};
     result.drive = drive->letter;
     result.driveRoot = drive->root;
-    result.windows = JoinWindowsPath(drive->letter, parsed->components);
-    if (OverMaxPath(result.windows)) {
-        win::SetLastError(win::ERROR_FILENAME_EXCED_RANGE);
-        return std::nullopt;
-    }
+    result.windows = JoinWindowsPath(drive->letter, parsed.components);
+    if (OverMaxPath(result.windows))
+        return Result::Failure(win::ERROR_FILENAME_EXCED_RANGE);
     struct stat st {};
     if (::stat(drive->root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
         const bool media = drive->type == win::DRIVE_CDROM || drive->type == win::DRIVE_REMOVABLE;
-        win::SetLastError(media ? win::ERROR_NOT_READY : win::ERROR_PATH_NOT_FOUND);
-        return std::nullopt;
+        return Result::Failure(media ? win::ERROR_NOT_READY : win::ERROR_PATH_NOT_FOUND);
     }
-    LookedUp found = LookUpComponents(*drive, parsed->components);
-    if (!StaysOnDrive(*drive, found)) {
-        win::SetLastError(win::ERROR_ACCESS_DENIED);
-        return std::nullopt;
-    }
+    LookedUp found = LookUpComponents(*drive, parsed.components);
+    if (!StaysOnDrive(*drive, found))
+        return Result::Failure(win::ERROR_ACCESS_DENIED);
     result.onDisk = JoinWindowsPath(drive->letter, found.names);
     result.host = std::move(found.host);
-    return result;
+    return {};
+}
+
+std::optional<HostPath> ResolvePath(std::string_view windowsPath, Wildcards wildcards) {
+    HostPath resolved;
+    if (const Result lookUp = LookUpPath(windowsPath, resolved, wildcards); !lookUp) {
+        win::SetLastError(lookUp.Error());
+        return std::nullopt;
+    }
+    return resolved;
 }
 
 std::optional<std::string> ToWindowsPath(const fs::path& hostPath) {

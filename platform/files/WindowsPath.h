@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/base/Result.h"
 #include "platform/base/WinTypes.h"
 
 #include <algorithm>
@@ -28,11 +29,16 @@ enum class Wildcards { Refuse, AllowInLastComponent };
 // both separate; "X:" alone is that drive's root; a relative path starts at
 // the current directory; ".." never climbs above the drive's root; a missing
 // component is looked up without regard to case ("D:\Bin" finds "bin").
-// Refuses, with the last error set and nothing returned: a name Windows
-// refuses (ERROR_INVALID_NAME), a path over 259 characters as
-// WindowsPathLength counts them (ERROR_FILENAME_EXCED_RANGE), an unmapped drive
-// (ERROR_PATH_NOT_FOUND), and anything that would lead outside the drive's folder through a link
+// Refuses, with the error in its result: a name Windows refuses
+// (ERROR_INVALID_NAME), a path over 259 characters as WindowsPathLength
+// counts them (ERROR_FILENAME_EXCED_RANGE), an unmapped drive
+// (ERROR_PATH_NOT_FOUND), a drive whose medium is away (ERROR_NOT_READY),
+// and anything that would lead outside the drive's folder through a link
 // (ERROR_ACCESS_DENIED).
+Result LookUpPath(std::string_view windowsPath, HostPath& resolved,
+                  Wildcards wildcards = Wildcards::Refuse);
+// The same for the Windows-style calls, which leave a refusal's error as
+// the thread's last error.
 std::optional<HostPath> ResolvePath(std::string_view windowsPath,
                                     Wildcards wildcards = Wildcards::Refuse);
 
@@ -56,7 +62,7 @@ DWORD EntryNameError(std::string_view name);
 
 // A Windows path as ResolvePath normalises it ("C:\Velmora\" and
 // "C:\Velmora. " are "C:\Velmora"), without asking the disk anything; nothing
-// for a path ResolvePath refuses for its form (the last error tells why).
+// for a path ResolvePath refuses for its form.
 std::optional<std::string> NormaliseWindowsPath(std::string_view windowsPath);
 // Whether a path is in that form already, as every path the record holds
 // is: one pass, no copy.

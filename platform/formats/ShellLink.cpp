@@ -282,14 +282,17 @@ HRESULT ShellLink::Save(std::string_view linkPath) const {
     const auto opened = folder.Open(link->onDisk.substr(0, slash == 2 ? 3 : slash),
                                     platform::Directory::Below::Follow);
     if (opened != platform::Directory::Opened::Yes) {
-        if (opened != platform::Directory::Opened::Failed)
-            SetLastError(ERROR_PATH_NOT_FOUND);
-        return HResultFromWin32(GetLastError());
+        const DWORD error =
+            opened == platform::Directory::Opened::Failed ? opened.error : ERROR_PATH_NOT_FOUND;
+        SetLastError(error);
+        return HResultFromWin32(error);
     }
     const std::vector<std::uint8_t> bytes = Serialize();
-    if (!folder.WriteFile(link->onDisk.substr(slash + 1),
-                          {reinterpret_cast<const char*>(bytes.data()), bytes.size()}, {}))
-        return HResultFromWin32(GetLastError());
+    const platform::Result written =
+        folder.WriteFile(link->onDisk.substr(slash + 1),
+                         {reinterpret_cast<const char*>(bytes.data()), bytes.size()}, {});
+    if (!written.SetLastError())
+        return HResultFromWin32(written.Error());
     return S_OK;
 }
 

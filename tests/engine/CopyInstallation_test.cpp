@@ -55,7 +55,8 @@ TEST_F(CopyInstallationTest, CopiesBinAndSrcAsTheCdListsThemAndKeepsOtherFiles) 
     WriteFile(machine.DriveC() / "Velmora" / "bin" / "Terrain" / "terrain.exe", 3, 'o');
 
     const std::uint64_t lookUps = platform::PathLookUpCount();
-    ASSERT_TRUE(CopyInstallation("D:", "C:\\Velmora", progress, record)) << win::GetLastError();
+    const platform::Result copied = CopyInstallation("D:", "C:\\Velmora", progress, record);
+    ASSERT_TRUE(copied) << copied.Error();
     // One descent from the destination and one from the CD: nothing below
     // them is looked up by its path again.
     EXPECT_EQ(platform::PathLookUpCount() - lookUps, 2u);
@@ -166,9 +167,10 @@ TEST_F(CopyInstallationTest, FailuresStopTheCopyWithTheSystemsReason) {
         c.arrange(source, local.DriveC());
         status.clear();
         InstallJournal localRecord;
-        win::SetLastError(0);
-        EXPECT_FALSE(CopyInstallation("E:", c.destination, progress, localRecord));
-        EXPECT_EQ(win::GetLastError(), c.error) << win::FormatMessage(win::GetLastError());
+        const platform::Result copied =
+            CopyInstallation("E:", c.destination, progress, localRecord);
+        EXPECT_FALSE(copied);
+        EXPECT_EQ(copied.Error(), c.error) << win::FormatMessage(copied.Error());
         EXPECT_FALSE(fs::exists(local.DriveC() / "Velmora" / "src" / "Demo"))
             << "nothing after the failure";
         if (std::string(c.what).find("read-only") != std::string::npos) {
@@ -189,10 +191,10 @@ TEST_F(CopyInstallationTest, ADiskFullInTheMiddleLeavesNoShortFile) {
         GTEST_SKIP() << drive.Error();
     const fs::path small = drive.Root();
 
-    EXPECT_FALSE(CopyInstallation("E:", "F:\\Velmora", progress, record));
-    EXPECT_EQ(win::GetLastError(), win::ERROR_DISK_FULL);
-    EXPECT_EQ(win::FormatMessage(win::GetLastError()),
-              "There is not enough space on the disk.\r\n");
+    const platform::Result copied = CopyInstallation("E:", "F:\\Velmora", progress, record);
+    EXPECT_FALSE(copied);
+    EXPECT_EQ(copied.Error(), win::ERROR_DISK_FULL);
+    EXPECT_EQ(win::FormatMessage(copied.Error()), "There is not enough space on the disk.\r\n");
     int complete = 0;
     for (auto& e : fs::recursive_directory_iterator(small)) {
         if (e.is_regular_file()) {
@@ -244,7 +246,8 @@ TEST_F(CopyInstallationTest, AnExistingNameInAnotherCaseIsWrittenUnderItsOwnName
     WriteFile(demo / "mine.txt", 2, 'm');
 
     InstallJournal journal;
-    ASSERT_TRUE(CopyInstallation("E:", "C:\\Velmora", {}, journal)) << win::GetLastError();
+    const platform::Result copied = CopyInstallation("E:", "C:\\Velmora", {}, journal);
+    ASSERT_TRUE(copied) << copied.Error();
     auto layout = Layout(machine.DriveC() / "Velmora" / "bin");
     // Whichever of the two the CD lists first gives the name, the later its contents.
     const std::string same = layout.count("demo/release/Same.txt") ? "Same.txt" : "SAME.TXT";
@@ -288,14 +291,14 @@ TEST_F(CopyInstallationTest, PathsOfAccentedNamesReachAsFarAsWindowsPathsDo) {
         WriteFile(cd / relative, 3, 'f');
 
         InstallJournal journal;
-        win::SetLastError(0);
-        EXPECT_EQ(CopyInstallation("E:", "C:\\Velmora", {}, journal), row.copied);
+        const platform::Result copied = CopyInstallation("E:", "C:\\Velmora", {}, journal);
+        EXPECT_EQ(static_cast<bool>(copied), row.copied);
         const fs::path copy = machine.DriveC() / "Velmora" / relative;
         if (row.copied) {
             EXPECT_EQ(ReadFile(copy), "fff");
             EXPECT_EQ(journal.Record().files.size(), 1u);
         } else {
-            EXPECT_EQ(win::GetLastError(), win::ERROR_FILENAME_EXCED_RANGE);
+            EXPECT_EQ(copied.Error(), win::ERROR_FILENAME_EXCED_RANGE);
             EXPECT_FALSE(fs::exists(copy));
             EXPECT_TRUE(fs::is_directory(copy.parent_path())) << "the folders are within reach";
         }
@@ -355,10 +358,10 @@ TEST_F(CopyInstallationTest, ALinkLeadsNowhereAPathCouldNotGo) {
         c.arrange(cd, machine.DriveC(), outside);
         InstallJournal journal;
         win::SetLastError(0);
-        const bool copied = CopyInstallation("E:", "C:\\Velmora", {}, journal);
-        EXPECT_EQ(copied, c.error == win::ERROR_SUCCESS);
+        const platform::Result copied = CopyInstallation("E:", "C:\\Velmora", {}, journal);
+        EXPECT_EQ(static_cast<bool>(copied), c.error == win::ERROR_SUCCESS);
         if (!copied) {
-            EXPECT_EQ(win::GetLastError(), c.error) << win::FormatMessage(win::GetLastError());
+            EXPECT_EQ(copied.Error(), c.error) << win::FormatMessage(copied.Error());
         }
         if (c.arrivesAt) {
             EXPECT_TRUE(fs::is_regular_file(machine.DriveC() / c.arrivesAt));
@@ -387,9 +390,9 @@ TEST_F(CopyInstallationTest, AFolderWhoseMakingFailedIsTakenBack) {
         ~Unmount() { ::umount2(dir.c_str(), MNT_DETACH); }
     } unmount{disk};
     InstallJournal journal;
-    EXPECT_FALSE(CopyInstallation("D:", "F:\\Velmora", {}, journal));
-    EXPECT_EQ(win::GetLastError(), win::ERROR_WRITE_PROTECT)
-        << win::FormatMessage(win::GetLastError());
+    const platform::Result copied = CopyInstallation("D:", "F:\\Velmora", {}, journal);
+    EXPECT_FALSE(copied);
+    EXPECT_EQ(copied.Error(), win::ERROR_WRITE_PROTECT) << win::FormatMessage(copied.Error());
     EXPECT_TRUE(journal.Record().directories.empty());
 }
 

@@ -148,7 +148,8 @@ TEST_F(CopyWorkersTest, StatusLinesAndStepsFollowEveryFileBeforeThemWhateverTheT
         progress.showStatus = [&](const std::string& s) { shown.push_back({s, inPlace()}); };
         progress.step = [&] { shown.push_back({"step", inPlace()}); };
         InstallJournal record;
-        ASSERT_TRUE(CopyInstallation("E:", "C:\\Velmora", progress, record)) << win::GetLastError();
+        const platform::Result copied = CopyInstallation("E:", "C:\\Velmora", progress, record);
+        ASSERT_TRUE(copied) << copied.Error();
         ASSERT_EQ(shown.size(), expected.size());
         for (std::size_t i = 0; i < shown.size(); ++i) {
             EXPECT_EQ(shown[i].what, expected[i].what) << "shown " << i;
@@ -208,9 +209,9 @@ TEST_F(CopyWorkersTest, TheErrorShownIsThatOfTheFirstFailingFileInTheWalksOrder)
             CopyProgress progress;
             progress.showStatus = [&](const std::string& s) { status.push_back(s); };
             InstallJournal record;
-            win::SetLastError(0);
-            EXPECT_FALSE(CopyInstallation("E:", "C:\\Velmora", progress, record));
-            EXPECT_EQ(win::GetLastError(), c.error) << win::FormatMessage(win::GetLastError());
+            const platform::Result copied = CopyInstallation("E:", "C:\\Velmora", progress, record);
+            EXPECT_FALSE(copied);
+            EXPECT_EQ(copied.Error(), c.error) << win::FormatMessage(copied.Error());
             EXPECT_FALSE(fs::exists(machine.DriveC() / "Velmora" / "src" / "Demo0"))
                 << "nothing is made after the failure";
             EXPECT_EQ(std::count(status.begin(), status.end(), "Installing Demo1 executable..."),
@@ -286,12 +287,8 @@ TEST_F(CopyWorkersTest, NoFolderAfterAFailedFileIsMadeWhateverTheThreads) {
                                 fs::perm_options::remove);
             }
             InstallJournal journal;
-            win::SetLastError(0);
-            Outcome outcome{CopyInstallation("E:", "C:\\Velmora", {}, journal),
-                            win::GetLastError(),
-                            Layout(velmora),
-                            {},
-                            {}};
+            const platform::Result copied = CopyInstallation("E:", "C:\\Velmora", {}, journal);
+            Outcome outcome{static_cast<bool>(copied), copied.Error(), Layout(velmora), {}, {}};
             const InstallRecord& record = journal.Record();
             outcome.directories.insert(record.directories.begin(), record.directories.end());
             for (const auto& f : record.files)
@@ -338,8 +335,8 @@ TEST_F(CopyWorkersTest, ARecordThatCannotBeWrittenStopsEveryWorker) {
     limited.rlim_cur = recordSize + 3000; // some forty lines
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
     CopyProgress progress;
-    const bool copied = CopyInstallation("E:", "C:\\Velmora", progress, journal);
-    const DWORD error = win::GetLastError();
+    const platform::Result copied = CopyInstallation("E:", "C:\\Velmora", progress, journal);
+    const DWORD error = copied.Error();
     ::setrlimit(RLIMIT_FSIZE, &before);
     std::signal(SIGXFSZ, previous);
 
@@ -382,10 +379,9 @@ TEST_F(CopyWorkersTest, AFolderNamedLikeAFileStillBeingCopiedEndsAsOneThreadsCop
             platform::OverrideWorkerThreads(threads);
             fs::remove_all(machine.DriveC() / "Velmora");
             InstallJournal journal;
-            win::SetLastError(0);
-            const bool copied = CopyInstallation("E:", "C:\\Velmora", {}, journal);
-            Outcome outcome{copied,
-                            copied ? DWORD{0} : win::GetLastError(),
+            const platform::Result copied = CopyInstallation("E:", "C:\\Velmora", {}, journal);
+            Outcome outcome{static_cast<bool>(copied),
+                            copied.Error(),
                             Layout(machine.DriveC() / "Velmora" / "bin" / "Demo9"),
                             {}};
             for (const auto& f : journal.Record().files)

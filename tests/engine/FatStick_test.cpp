@@ -68,10 +68,11 @@ TEST_F(FatStickTest, TheCopyAndTheLinksGoOnAndTheRecordNamesWhatTheStickHolds) {
     WriteFile(stick.Root() / "Links" / "TUNNEL.LNK", 1);
 
     CopyProgress progress;
-    ASSERT_TRUE(CopyInstallation("D:", "e:\\VELMORA", progress, record))
-        << "error " << win::GetLastError();
+    const platform::Result copied = CopyInstallation("D:", "e:\\VELMORA", progress, record);
+    ASSERT_TRUE(copied) << "error " << copied.Error();
     platform::Directory links;
-    ASSERT_TRUE(OpenShortcutFolder("E:\\links", record, links)) << win::GetLastError();
+    const platform::Result opened = OpenShortcutFolder("E:\\links", record, links);
+    ASSERT_TRUE(opened) << opened.Error();
     ASSERT_TRUE(CreateShortcuts("E:\\VELMORA\\BIN", links, {}, record));
 
     const InstallRecord& r = record.Record();

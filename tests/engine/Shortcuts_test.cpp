@@ -174,10 +174,9 @@ TEST_F(ShortcutsTest, TheFolderIsCreatedOneLevelDeepAndAnEmptyBinGivesNoLinks) {
     EXPECT_TRUE(OpenShortcutFolder("C:\\Links", record, links))
         << "an existing folder is used as it is";
 
-    EXPECT_FALSE(OpenShortcutFolder("C:\\Two\\Levels", record, links));
-    EXPECT_EQ(win::GetLastError(), win::ERROR_PATH_NOT_FOUND);
-    EXPECT_FALSE(OpenShortcutFolder("C:\\Bad<Name", record, links));
-    EXPECT_EQ(win::GetLastError(), win::ERROR_INVALID_NAME);
+    EXPECT_EQ(OpenShortcutFolder("C:\\Two\\Levels", record, links).Error(),
+              win::ERROR_PATH_NOT_FOUND);
+    EXPECT_EQ(OpenShortcutFolder("C:\\Bad<Name", record, links).Error(), win::ERROR_INVALID_NAME);
     ASSERT_FALSE(record.Record().shortcutFolders.empty());
     EXPECT_TRUE(record.Record().shortcutFolders[0].made) << "the first call made it";
 }

@@ -23,8 +23,8 @@ TEST(KeptMessage, TheUsersFoldersAreListedAsFoldersAndNumbersGoByValue) {
     {
         InstallJournal record;
         ASSERT_TRUE(record.Open());
-        ASSERT_TRUE(CopyInstallation("D:", "C:\\Velmora", {}, record))
-            << win::FormatMessage(win::GetLastError());
+        const platform::Result copied = CopyInstallation("D:", "C:\\Velmora", {}, record);
+        ASSERT_TRUE(copied) << win::FormatMessage(copied.Error());
         platform::Directory folder;
         ASSERT_TRUE(
             OpenShortcutFolder("C:\\Windows\\Start Menu\\Programs\\Velmora", record, folder));

@@ -88,8 +88,8 @@ protected:
         InstallJournal record;
         ASSERT_TRUE(record.Open());
         // A drive root is there already: only the two trees are made.
-        ASSERT_TRUE(CopyInstallation("D:", destination, {}, record))
-            << win::FormatMessage(win::GetLastError());
+        const platform::Result copied = CopyInstallation("D:", destination, {}, record);
+        ASSERT_TRUE(copied) << win::FormatMessage(copied.Error());
         platform::Directory links;
         ASSERT_TRUE(OpenShortcutFolder(folder, record, links));
         const std::string root = destination.back() == '\\' ? destination : destination + "\\";

@@ -46,8 +46,8 @@ protected:
     void Install(const std::string& where, const std::string& folder = kFolder) {
         InstallJournal journal;
         ASSERT_TRUE(journal.Open());
-        ASSERT_TRUE(CopyInstallation("D:", where, {}, journal))
-            << win::FormatMessage(win::GetLastError());
+        const platform::Result copied = CopyInstallation("D:", where, {}, journal);
+        ASSERT_TRUE(copied) << win::FormatMessage(copied.Error());
         platform::Directory links;
         ASSERT_TRUE(OpenShortcutFolder(folder, journal, links));
         ASSERT_TRUE(CreateShortcuts(where + "\\bin", links, {}, journal));

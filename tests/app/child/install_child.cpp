@@ -17,18 +17,20 @@ int main(int argc, char** argv) {
         return 2;
     }
     InstallJournal journal;
-    if (!journal.Open()) {
-        std::fprintf(stderr, "the record cannot be written: %s\n", std::strerror(errno));
+    if (const platform::Result opened = journal.Open(); !opened) {
+        std::fprintf(stderr, "the record cannot be written: %s",
+                     win::FormatMessage(opened.Error()).c_str());
         return 1;
     }
-    bool done = CopyInstallation(argv[1], argv[2], {}, journal);
+    platform::Result done = CopyInstallation(argv[1], argv[2], {}, journal);
     if (done && argc == 4) {
         platform::Directory folder;
-        done = OpenShortcutFolder(argv[3], journal, folder) &&
-               CreateShortcuts(std::string(argv[2]) + "\\bin", folder, {}, journal);
+        done = OpenShortcutFolder(argv[3], journal, folder);
+        if (done)
+            done = CreateShortcuts(std::string(argv[2]) + "\\bin", folder, {}, journal);
     }
     if (!done) {
-        std::fprintf(stderr, "%s", win::FormatMessage(win::GetLastError()).c_str());
+        std::fprintf(stderr, "%s", win::FormatMessage(done.Error()).c_str());
         return 1;
     }
     return journal.Sync() ? 0 : 1;

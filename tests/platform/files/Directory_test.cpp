@@ -190,9 +190,9 @@ TEST(DirectoryTest, DeleteFileIfUnchangedDeletesOnlyWhatIsAsItWas) {
         t.change(f);
         Directory root;
         ASSERT_EQ(root.Open("C:", Below::Confine), Opened::Yes);
-        win::SetLastError(win::ERROR_SUCCESS);
-        EXPECT_EQ(root.DeleteFileIfUnchanged("F.TXT", *stamp), t.expected);
-        EXPECT_EQ(win::GetLastError(), t.error);
+        const auto removal = root.DeleteFileIfUnchanged("F.TXT", *stamp);
+        EXPECT_EQ(removal.kind, t.expected);
+        EXPECT_EQ(removal.error, t.error);
         EXPECT_EQ(fs::exists(fs::symlink_status(f)), t.remains);
         if (fs::exists(f))
             win::SetFileAttributes("C:\\f.txt", win::FILE_ATTRIBUTE_NORMAL);
@@ -235,15 +235,14 @@ TEST(DirectoryTest, AFileTakesItsNameOnlyWhenCompleteAndOnlyIfTheHookAgrees) {
                         seenThen = fs::exists(c / "to" / "Data.BIN")
                                        ? ReadFile(c / "to" / "Data.BIN")
                                        : "(none)";
-                        if (!agree)
-                            win::SetLastError(win::ERROR_DISK_FULL);
-                        return agree;
+                        return agree ? platform::Result()
+                                     : platform::Result::Failure(win::ERROR_DISK_FULL);
                     };
-                    const bool done =
+                    const platform::Result done =
                         copy ? to.CopyFileIn(from, {"data.bin", platform::EntryKind::File},
                                              "DATA.bin", win::FILE_ATTRIBUTE_ARCHIVE, hook)
                              : to.WriteFile("DATA.bin", std::string(70000, 'd'), hook);
-                    EXPECT_EQ(done, agree);
+                    EXPECT_EQ(static_cast<bool>(done), agree);
                     EXPECT_EQ(seenThen, replacing ? "ooo" : "(none)");
                     std::set<std::string> names;
                     for (auto& e : fs::directory_iterator(c / "to"))
@@ -251,7 +250,7 @@ TEST(DirectoryTest, AFileTakesItsNameOnlyWhenCompleteAndOnlyIfTheHookAgrees) {
                     const std::string name = replacing ? "Data.BIN" : "DATA.bin";
                     ASSERT_TRUE(handedOver);
                     if (!agree) {
-                        EXPECT_EQ(win::GetLastError(), win::ERROR_DISK_FULL);
+                        EXPECT_EQ(done.Error(), win::ERROR_DISK_FULL);
                         EXPECT_EQ(names, replacing ? std::set<std::string>{name}
                                                    : std::set<std::string>{});
                         continue;
@@ -325,10 +324,10 @@ TEST(DirectoryTest, ListingSaysWhatEachEntryIsAndNothingBlocks) {
                              [&name = name](const auto& e) { return e.name == name; });
             EXPECT_EQ(d.FileSize(*entry), row.size);
             struct stat st {};
-            win::SetLastError(win::ERROR_SUCCESS);
-            const int fd = d.OpenFile(*entry, st);
+            int fd = -1;
+            const platform::Result opened = d.OpenFile(*entry, st, fd);
             EXPECT_EQ(fd >= 0, row.openError == win::ERROR_SUCCESS);
-            EXPECT_EQ(win::GetLastError(), row.openError);
+            EXPECT_EQ(opened.Error(), row.openError);
             if (fd >= 0)
                 ::close(fd);
         }
@@ -358,8 +357,8 @@ TEST(DirectoryTest, NoMountBelowAConfinedDirectoryIsCrossed) {
         EXPECT_EQ(installation.OpenSubdirectory("planted", child), Opened::Mount);
         EXPECT_EQ(installation.RemoveSubdirectory("planted"), Removal::Mount);
         bool made = true;
-        EXPECT_FALSE(installation.OpenOrMakeSubdirectory("PLANTED", {}, child, made));
-        EXPECT_EQ(win::GetLastError(), win::ERROR_ACCESS_DENIED);
+        EXPECT_EQ(installation.OpenOrMakeSubdirectory("PLANTED", {}, child, made).Error(),
+                  win::ERROR_ACCESS_DENIED);
 
         // The mounted folder itself, opened by its path, is an installation's
         // folder like any other.
@@ -399,7 +398,7 @@ TEST(DirectoryTest, APathIsAsTheFileSystemMadeIt) {
             t.typed, Below::Confine,
             [&](const std::string& path) {
                 announced = path;
-                return true;
+                return platform::Result();
             },
             made));
         EXPECT_EQ(d.Path(), t.path);
@@ -408,8 +407,8 @@ TEST(DirectoryTest, APathIsAsTheFileSystemMadeIt) {
     }
     Directory d;
     bool made = false;
-    EXPECT_FALSE(d.OpenOrMake("C:\\Projects\\Velmora", Below::Confine, {}, made));
-    EXPECT_EQ(win::GetLastError(), win::ERROR_PATH_NOT_FOUND);
+    EXPECT_EQ(d.OpenOrMake("C:\\Projects\\Velmora", Below::Confine, {}, made).Error(),
+              win::ERROR_PATH_NOT_FOUND);
     EXPECT_FALSE(fs::exists(machine.DriveC() / "Projects"));
 }
 
