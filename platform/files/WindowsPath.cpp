@@ -54,6 +54,17 @@ std::vector<std::string> SplitComponents(std::string_view path) {
 }
 
 bool IsReservedDeviceName(std::string_view name) {
+    // Most names are told by their first letter, before the dot is looked for.
+    switch (name.empty() ? '\0' : AsciiUpper(name[0])) {
+    case 'A':
+    case 'C':
+    case 'L':
+    case 'N':
+    case 'P':
+        break;
+    default:
+        return false;
+    }
     std::string_view base = name.substr(0, name.find('.'));
     while (!base.empty() && base.back() == ' ')
         base.remove_suffix(1);

@@ -265,6 +265,9 @@ TEST(NormalForm, TheQuickTestAgreesWithTheResolver) {
         {"C:\\CON", false},
         {"C:\\dir\\com1.txt", false},
         {"C:\\dir\\LPT9 .txt", false},
+        {"C:\\dir\\aux", false},
+        {"C:\\dir\\Nul.txt", false},
+        {"C:\\dir\\prn", false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.path);
