@@ -10,8 +10,9 @@
 # the whole program (every thread, user and system) against rm's, and per
 # file. Last, one untimed run of each under `strace -f -c` counts the system
 # calls a file. BUSY=2 runs two busy processes beside both for the whole
-# comparison, as on a machine with other work.
-# usage: [DEMOS=N] [RUNS=N] [BUSY=N] bench/uninstall_vs_rm.sh [BUILD-DIR] [DIRECTORY]
+# comparison, as on a machine with other work; PIN=CPU runs both sides on
+# that one processor (the removal then deletes on its window's thread).
+# usage: [DEMOS=N] [RUNS=N] [BUSY=N] [PIN=CPU] bench/uninstall_vs_rm.sh [BUILD-DIR] [DIRECTORY]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 . "$top/bench/machine.sh"
@@ -50,8 +51,10 @@ prepare() {
     sync
 }
 # Each prints its figures, then the process's wall and processor time.
-ours() { "$top/bench/process_time.py" "$build/bench/uninstall_tool" remove; }
-peer() { "$top/bench/process_time.py" rm -rf "$work/peer"; }
+pin=()
+[ -n "${PIN:-}" ] && pin=(taskset -c "$PIN")
+ours() { "$top/bench/process_time.py" "${pin[@]}" "$build/bench/uninstall_tool" remove; }
+peer() { "$top/bench/process_time.py" "${pin[@]}" rm -rf "$work/peer"; }
 # The system calls of one run of COMMAND and every thread it starts.
 count_calls() {
     strace -f -c -o "$work/calls" "$@" >/dev/null
@@ -68,7 +71,7 @@ for _ in $(seq "${BUSY:-0}"); do
     sh -c 'while :; do :; done' &
     busy+=("$!")
 done
-echo "== the Deleting dialog against rm -rf of the same trees (ours: its removal alone, then the whole program; processor time of the whole program), ${BUSY:-0} busy processes beside them"
+echo "== the Deleting dialog against rm -rf of the same trees (ours: its removal alone, then the whole program; processor time of the whole program), ${BUSY:-0} busy processes beside them${PIN:+, both on processor $PIN}"
 for i in $(seq $((2 * ${RUNS:-3}))); do
     prepare
     if [ $((i % 2)) -eq 1 ]; then o=$(ours); p=$(peer); else p=$(peer); o=$(ours); fi
@@ -84,8 +87,8 @@ done 3> >(python3 "$top/bench/ratio.py" removal whole-program processor)
 stop_busy
 wait
 prepare
-ours_calls=$(count_calls "$build/bench/uninstall_tool" remove)
-rm_calls=$(count_calls rm -rf "$work/peer")
+ours_calls=$(count_calls "${pin[@]}" "$build/bench/uninstall_tool" remove)
+rm_calls=$(count_calls "${pin[@]}" rm -rf "$work/peer")
 [ -e "$work/ours" ] || [ -e "$work/peer" ] && { echo "a traced removal left its tree"; exit 1; }
 python3 -c 'import sys; o, r, f = map(int, sys.argv[1:]); print(f"system calls: ours {o} ({o / f:.2f} a file), rm -rf {r} ({r / f:.2f} a file), ratio {o / r:.3f}")' \
     "$ours_calls" "$rm_calls" "$files"
