@@ -22,9 +22,12 @@ RemovalWorkers::RemovalWorkers(int threads, std::function<void()> dealtWith)
 bool RemovalWorkers::Delete(const platform::Directory& directory, std::string name,
                             const win::FileStamp& stamp,
                             const std::optional<win::FileStamp>& other) {
-    if (m_gatheringOpen &&
-        (m_gathering.files.size() >= kBatch || m_gathering.directory.Path() != directory.Path()))
+    // The window is let paint as each run is handed on, not asked the time
+    // for every file.
+    if (m_gatheringOpen && m_gathering.directory.Path() != directory.Path()) {
         Flush();
+        platform::KeepResponsive();
+    }
     if (!m_gatheringOpen) {
         m_gathering.first = m_handedIn;
         if (const platform::Result duplicated = directory.Duplicate(m_gathering.directory);
@@ -37,11 +40,15 @@ bool RemovalWorkers::Delete(const platform::Directory& directory, std::string na
     }
     m_gathering.files.push_back({std::move(name), stamp, other});
     ++m_handedIn;
-    // Alone, each file is deleted as it comes.
-    if (m_queue.Threads() == 0)
+    // Alone, each file is deleted as it comes, and the deleting keeps the
+    // window painting.
+    if (m_queue.Threads() == 0) {
         Flush();
+    } else if (m_gathering.files.size() >= kBatch) {
+        Flush();
+        platform::KeepResponsive();
+    }
     TellDealtWith();
-    platform::KeepResponsive();
     return !Failed();
 }
 

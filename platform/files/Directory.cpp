@@ -485,9 +485,10 @@ Outcome<Directory::Opened> Directory::OpenChild(const std::string& real, const s
     }
     if (const Result adopted = child.Adopt(fd, ChildPath(real), m_below, m_drive); !adopted)
         return {Opened::Failed, adopted.Error()};
-    // The same file system keeps times as precisely as here.
+    // The same file system keeps times as precisely as here: asked once for
+    // a whole tree, not again in every folder.
     if (child.m_device == m_device)
-        child.m_granularityNs = m_granularityNs;
+        child.m_granularityNs = Granularity();
     return {Opened::Yes};
 }
 

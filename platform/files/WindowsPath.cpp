@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cctype>
 #include <dirent.h>
@@ -53,6 +54,17 @@ std::vector<std::string> SplitComponents(std::string_view path) {
 }
 
 bool IsReservedDeviceName(std::string_view name) {
+    // Most names are told by their first letter, before the dot is looked for.
+    switch (name.empty() ? '\0' : AsciiUpper(name[0])) {
+    case 'A':
+    case 'C':
+    case 'L':
+    case 'N':
+    case 'P':
+        break;
+    default:
+        return false;
+    }
     std::string_view base = name.substr(0, name.find('.'));
     while (!base.empty() && base.back() == ' ')
         base.remove_suffix(1);
@@ -399,24 +411,47 @@ std::uint64_t PathLookUpCount() {
     return g_lookUps.load(std::memory_order_relaxed);
 }
 
+namespace {
+
+// The characters a name may hold, the separator aside: no control
+// character, none of the ones Windows refuses, no wildcard.
+constexpr std::array<bool, 256> kNameCharacters = [] {
+    std::array<bool, 256> allowed{};
+    for (int c = 0x20; c < 256; ++c)
+        allowed[c] = true;
+    for (unsigned char c : std::string_view("<>:\"|\\/*?"))
+        allowed[c] = false;
+    return allowed;
+}();
+
+// A name of a path in normal form, whose characters were looked at already.
+bool NormalName(std::string_view name) {
+    // "." and ".." end in a dot too.
+    return !name.empty() && name.size() <= 255 && name.back() != '.' && name.back() != ' ' &&
+           !IsReservedDeviceName(name);
+}
+
+} // namespace
+
 bool IsNormalisedWindowsPath(std::string_view path) {
     if (path.size() < 3 || OverMaxPath(path) || !std::isupper((unsigned char)path[0]) ||
         path[1] != ':' || path[2] != '\\')
         return false;
     if (path.size() == 3)
         return true;
+    // Asked of every recorded path, often twice: one pass over the text.
     size_t start = 3;
-    while (true) {
-        const size_t end = path.find('\\', start);
-        const std::string_view name = path.substr(
-            start, end == std::string_view::npos ? std::string_view::npos : end - start);
-        if (name.size() > 255 || !IsValidWindowsName(name) || name.back() == '.' ||
-            name.back() == ' ' || name.find('/') != std::string_view::npos)
+    for (size_t i = 3; i < path.size(); ++i) {
+        const char c = path[i];
+        if (c == '\\') {
+            if (!NormalName(path.substr(start, i - start)))
+                return false;
+            start = i + 1;
+        } else if (!kNameCharacters[static_cast<unsigned char>(c)]) {
             return false;
-        if (end == std::string_view::npos)
-            return true;
-        start = end + 1;
+        }
     }
+    return NormalName(path.substr(start));
 }
 
 std::optional<std::string> NormaliseWindowsPath(std::string_view windowsPath) {

@@ -227,3 +227,54 @@ TEST_F(WindowsPathTest, ANameMadeSinceTheLastLookIsFoundWhateverItsCase) {
 }
 
 } // namespace
+
+namespace {
+
+// The quick test for a path in normal form lets a recorded path skip the
+// resolver: it must never take a text the resolver would refuse or change.
+TEST(NormalForm, TheQuickTestAgreesWithTheResolver) {
+    const std::string longName(255, 'a');
+    struct Row {
+        std::string path;
+        bool normal;
+    } rows[] = {
+        {"C:\\", true},
+        {"C:\\Velmora\\bin\\file00.exe", true},
+        {"C:\\Consoles\\COM0\\LPT", true},
+        {"C:\\Jeux\\\xC3\xA9t\xC3\xA9", true},
+        {"C:\\" + longName, true},
+        {"C:\\" + longName + "a", false},
+        {"c:\\Velmora", false},
+        {"C:Velmora", false},
+        {"C:\\Velmora\\", false},
+        {"C:\\Velmora\\\\bin", false},
+        {"C:\\Velmora\\.\\bin", false},
+        {"C:\\Velmora\\..\\bin", false},
+        {"C:\\Velmora\\name.", false},
+        {"C:\\Velmora\\name ", false},
+        {"C:\\Velmora/bin", false},
+        {"C:\\Vel<mora", false},
+        {"C:\\Vel>mora", false},
+        {"C:\\Vel:mora", false},
+        {"C:\\Vel\"mora", false},
+        {"C:\\Vel|mora", false},
+        {"C:\\Vel*mora", false},
+        {"C:\\Vel?mora", false},
+        {"C:\\Vel\x01mora", false},
+        {"C:\\CON", false},
+        {"C:\\dir\\com1.txt", false},
+        {"C:\\dir\\LPT9 .txt", false},
+        {"C:\\dir\\aux", false},
+        {"C:\\dir\\Nul.txt", false},
+        {"C:\\dir\\prn", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.path);
+        EXPECT_EQ(platform::IsNormalisedWindowsPath(row.path), row.normal);
+        if (!row.normal) {
+            EXPECT_NE(platform::NormaliseWindowsPath(row.path), std::optional(row.path));
+        }
+    }
+}
+
+} // namespace
