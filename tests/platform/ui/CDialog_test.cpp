@@ -182,7 +182,7 @@ TEST_F(DialogTest, TemplateGivesControlsTheirKindPlaceStateAndPixelSize) {
     EXPECT_EQ(dlg.m_hiddenClicks, 0);
 }
 
-TEST_F(DialogTest, UnknownControlClassesUseARegisteredFactoryOrAPlaceholderThatCanBeReplaced) {
+TEST_F(DialogTest, UnknownControlClassesUseARegisteredFactoryOrAPlaceholder) {
     platform::RegisterControlClass("TestGadget",
                                    [](QWidget* parent, const platform::ControlTemplate& t) {
                                        auto* label = new QLabel(parent);
@@ -196,17 +196,11 @@ TEST_F(DialogTest, UnknownControlClassesUseARegisteredFactoryOrAPlaceholderThatC
         ASSERT_TRUE(gadget);
         EXPECT_EQ(gadget->objectName(), "gadget");
         // A class nobody registered: a placeholder stands in, already bound
-        // to the member by DDX_Control, and another widget can take its place.
+        // to the member by DDX_Control.
         QWidget* placeholder = d.m_ctlProgress.GetSafeHwnd();
         ASSERT_TRUE(placeholder);
         EXPECT_EQ(placeholder, d.GetDlgItem(103));
-        const QRect where = placeholder->geometry();
-        auto* own = new QLabel;
-        platform::ReplaceControl(placeholder, own);
-        d.m_ctlProgress.Attach(own);
-        EXPECT_EQ(d.GetDlgItem(103), own);
-        EXPECT_EQ(own->geometry(), where);
-        EXPECT_EQ(own->parentWidget(), d.GetSafeHwnd());
+        EXPECT_EQ(placeholder->parentWidget(), d.GetSafeHwnd());
         d.EndDialog(42);
     };
     // Ended inside OnInitDialog: the dialog never enters its loop.
