@@ -3,8 +3,9 @@
 # test twice: in a normal build (the window tests under load, while the
 # second build is made) and in a clang build under AddressSanitizer, LeakSanitizer and
 # UndefinedBehaviorSanitizer, which also holds the fuzz targets; they then
-# fuzz the parsers for a bounded time. Prints the time of each stage at the
-# end.
+# fuzz the parsers for a bounded time. Beside them it checks that every
+# function of ours is linked into a program (scripts/check-dead-code.sh).
+# Prints the time of each stage at the end.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
@@ -79,12 +80,19 @@ stop_all() {
     pids=()
 }
 build_pid=
-# The build runs in a session of its own, so a failure here stops all of it.
-trap 'stop_all; [ -z "$build_pid" ] || kill -- "-$build_pid" 2>/dev/null; rm -f "$build_log"' EXIT
+dead_pid=
+# The builds run in sessions of their own, so a failure here stops all of
+# them.
+trap 'stop_all; for group in $build_pid $dead_pid; do kill -- "-$group" 2>/dev/null; done; rm -f "$build_log" "${dead_log:-}"' EXIT
 trap 'exit 130' INT TERM
 CC=clang CXX=clang++ setsid "$top/scripts/build.sh" build-sanitize -DVELMORA_SANITIZE=ON -DVELMORA_FUZZ=ON \
     -DVELMORA_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo "${flags[@]}" >"$build_log" 2>&1 &
 build_pid=$!
+# The check for dead code builds the product once more, unoptimised, in a
+# tree of its own; it runs beside the sanitizer build and adds to the load.
+dead_log=$(mktemp)
+setsid "$top/scripts/check-dead-code.sh" >"$dead_log" 2>&1 &
+dead_pid=$!
 (
     # The processors stay busy when the build is over before the tests.
     trap 'kill $(jobs -p) 2>/dev/null; exit 0' TERM
@@ -95,7 +103,15 @@ build_pid=$!
 pids+=("$!")
 ctest --test-dir "$top/build" --output-on-failure -j "$jobs" -L gui \
     --repeat "until-fail:${VELMORA_STRESS_RUNS:-3}"
+
 stop_all
+
+stage "the check for dead code: what is left of it"
+dead_status=0
+wait "$dead_pid" || dead_status=$?
+dead_pid=
+cat "$dead_log"
+[ "$dead_status" -eq 0 ] || exit 1
 
 stage "sanitizer and fuzzer build (clang): what is left of it"
 if ! wait "$build_pid"; then
