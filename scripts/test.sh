@@ -83,7 +83,7 @@ build_pid=
 dead_pid=
 # The builds run in sessions of their own, so a failure here stops all of
 # them.
-trap 'stop_all; for group in $build_pid $dead_pid; do kill -- "-$group" 2>/dev/null; done; rm -f "$build_log" "${dead_log:-}"' EXIT
+trap 'stop_all; for group in $build_pid $dead_pid; do kill -- "-$group" 2>/dev/null || true; done; rm -f "$build_log" "${dead_log:-}"' EXIT
 trap 'exit 130' INT TERM
 CC=clang CXX=clang++ setsid "$top/scripts/build.sh" build-sanitize -DVELMORA_SANITIZE=ON -DVELMORA_FUZZ=ON \
     -DVELMORA_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo "${flags[@]}" >"$build_log" 2>&1 &
@@ -103,7 +103,6 @@ dead_pid=$!
 pids+=("$!")
 ctest --test-dir "$top/build" --output-on-failure -j "$jobs" -L gui \
     --repeat "until-fail:${VELMORA_STRESS_RUNS:-3}"
-
 stop_all
 
 stage "the check for dead code: what is left of it"
