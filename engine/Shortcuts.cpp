@@ -29,12 +29,6 @@ win::ShellLink MakeLink(const std::string& targetPath, const std::string& descri
 
 } // namespace
 
-win::HRESULT CreateShortcut(const std::string& targetPath, const std::string& linkPath,
-                            const std::string& description) {
-    // Only the save's result counts.
-    return MakeLink(targetPath, description).Save(linkPath);
-}
-
 std::int64_t CountPrograms(const std::string& directory) {
     std::int64_t count = 0;
     WalkTree(directory, Directory::Below::Confine,

@@ -11,12 +11,6 @@
 // The Start Menu shortcuts, as plain functions; the Updating Shortcuts
 // dialog only shows their progress.
 
-// Writes one shortcut file: the target, the description, and the target's
-// own directory (its path cut at the last backslash) as working directory.
-// Returns the first failure, or S_OK.
-win::HRESULT CreateShortcut(const std::string& targetPath, const std::string& linkPath,
-                            const std::string& description);
-
 // The programs beneath `directory` that get a shortcut: files at any depth
 // whose names end in "exe" in any letter case.
 std::int64_t CountPrograms(const std::string& directory);

@@ -1,8 +1,4 @@
 // The resource script itself is data: ResourceScript.json holds the dialog
 // templates and is embedded like every other resource (see resources.cmake).
-// The library needs one source of its own to carry the embedded files.
-namespace resources {
-int ResourceScriptAnchor() {
-    return 0;
-}
-} // namespace resources
+// The library needs one source of its own to carry the embedded files; it
+// defines nothing.

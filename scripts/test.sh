@@ -4,8 +4,10 @@
 # second build is made) and in a clang build under AddressSanitizer, LeakSanitizer and
 # UndefinedBehaviorSanitizer, which also holds the fuzz targets; they then
 # fuzz the parsers for a bounded time. The programs that test the threads
-# run a third time, under ThreadSanitizer (scripts/tsan.sh), as part of the
-# load beside the window tests. Prints the time of each stage at the end.
+# run a third time, under ThreadSanitizer (scripts/tsan.sh), and the check
+# that every function of ours is linked into a program
+# (scripts/check-dead-code.sh) runs once, both as part of the load beside
+# the window tests. Prints the time of each stage at the end.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
@@ -82,8 +84,10 @@ stop_all() {
     pids=()
 }
 build_pid=
-# The builds run in a session of their own, so a failure here stops all of them.
-trap 'stop_all; [ -z "$build_pid" ] || kill -- "-$build_pid" 2>/dev/null; rm -f "$build_log" "$tsan_log"' EXIT
+dead_pid=
+# The builds run in sessions of their own, so a failure here stops all of
+# them.
+trap 'stop_all; for group in $build_pid $dead_pid; do kill -- "-$group" 2>/dev/null || true; done; rm -f "$build_log" "$tsan_log" "${dead_log:-}"' EXIT
 trap 'exit 130' INT TERM
 # Its status: 1 when the sanitizer build failed, 2 when the thread tests
 # did (or their build).
@@ -96,6 +100,11 @@ setsid bash -c '
     "$top/scripts/tsan.sh" build-tsan "$@" >"$tsan_log" 2>&1 || exit 2
 ' sanitizer-builds "$top" "$build_log" "$tsan_log" "${flags[@]}" &
 build_pid=$!
+# The check for dead code builds the product once more, unoptimised, in a
+# tree of its own; it runs beside the sanitizer build and adds to the load.
+dead_log=$(mktemp)
+setsid "$top/scripts/check-dead-code.sh" >"$dead_log" 2>&1 &
+dead_pid=$!
 (
     # The processors stay busy when the builds and the thread tests are
     # over before the window tests.
@@ -108,6 +117,13 @@ pids+=("$!")
 ctest --test-dir "$top/build" --output-on-failure -j "$jobs" -L gui \
     --repeat "until-fail:${VELMORA_STRESS_RUNS:-3}"
 stop_all
+
+stage "the check for dead code: what is left of it"
+dead_status=0
+wait "$dead_pid" || dead_status=$?
+dead_pid=
+cat "$dead_log"
+[ "$dead_status" -eq 0 ] || exit 1
 
 stage "sanitizer builds and the tests under ThreadSanitizer: what is left of them"
 status=0

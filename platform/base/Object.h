@@ -3,8 +3,8 @@
 #include "platform/base/WinTypes.h"
 
 // The framework's root class and its run-time class records: a class that
-// declares itself dynamic can say what it is and what it derives from, so
-// callers can test an object's kind without the compiler's RTTI names.
+// declares itself dynamic can say what it is and what it derives from,
+// without the compiler's RTTI names.
 
 class CObject;
 
@@ -14,15 +14,12 @@ struct CRuntimeClass {
     UINT m_wSchema;                    // 0xFFFF: the class is not serialisable
     CObject* (*m_pfnCreateObject)();   // null for a class that cannot be made by name
     const CRuntimeClass* m_pBaseClass; // null for CObject itself
-
-    bool IsDerivedFrom(const CRuntimeClass* base) const;
 };
 
 class CObject {
 public:
     virtual ~CObject() = default;
     virtual const CRuntimeClass* GetRuntimeClass() const;
-    bool IsKindOf(const CRuntimeClass* cls) const { return GetRuntimeClass()->IsDerivedFrom(cls); }
 
     static const CRuntimeClass classCObject;
 

@@ -141,10 +141,8 @@ bool FindData::Stat() const {
         m_statDone = true;
         struct stat st {};
         m_statOk = ::fstatat(m_dirFd, m_name.c_str(), &st, 0) == 0;
-        if (m_statOk) {
-            m_size = static_cast<std::uint64_t>(st.st_size);
+        if (m_statOk)
             m_mode = st.st_mode;
-        }
     }
     return m_statOk;
 }
@@ -155,12 +153,6 @@ bool FindData::IsDirectory() const {
     if (m_type != DT_UNKNOWN && m_type != DT_LNK)
         return false;
     return Stat() && S_ISDIR(m_mode);
-}
-
-std::uint64_t FindData::Size() const {
-    if (!Stat() || S_ISDIR(m_mode))
-        return 0;
-    return m_size;
 }
 
 // ---- FindFile ----
@@ -247,40 +239,6 @@ bool FindFile::Advance() {
 }
 
 // ---- Files and directories ----
-
-BOOL CreateDirectory(std::string_view path) {
-    auto p = ResolvePath(path);
-    if (!p)
-        return FALSE;
-    if (IsDriveRoot(*p))
-        return Fail(ERROR_ACCESS_DENIED);
-    struct stat st {};
-    if (::stat(p->host.parent_path().c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-        return Fail(ERROR_PATH_NOT_FOUND);
-    if (::mkdir(p->host.c_str(), 0777) != 0)
-        return FailWithErrno(errno, true);
-    SetLastError(ERROR_SUCCESS);
-    return TRUE;
-}
-
-BOOL RemoveDirectory(std::string_view path) {
-    auto p = ResolvePath(path);
-    if (!p)
-        return FALSE;
-    if (IsDriveRoot(*p))
-        return Fail(ERROR_ACCESS_DENIED);
-    struct stat st {};
-    if (::lstat(p->host.c_str(), &st) != 0)
-        return FailMissing(p->host);
-    if (!S_ISDIR(st.st_mode))
-        return Fail(ERROR_DIRECTORY);
-    if (IsReadOnly(st))
-        return Fail(ERROR_ACCESS_DENIED);
-    if (::rmdir(p->host.c_str()) != 0)
-        return FailWithErrno(errno == EEXIST ? ENOTEMPTY : errno, true);
-    SetLastError(ERROR_SUCCESS);
-    return TRUE;
-}
 
 BOOL DeleteFile(std::string_view path) {
     auto p = ResolvePath(path);
@@ -466,12 +424,6 @@ std::string GetModuleFileName() {
     auto windows = platform::ToWindowsPath(host);
     SetLastError(windows ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND);
     return windows.value_or("");
-}
-
-std::string GetCurrentDirectory() {
-    std::error_code ec;
-    auto windows = platform::ToWindowsPath(fs::current_path(ec));
-    return windows.value_or("C:\\");
 }
 
 BOOL SetCurrentDirectory(std::string_view path) {

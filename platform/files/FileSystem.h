@@ -30,8 +30,6 @@ public:
 
     const std::string& Name() const { return m_name; }
     bool IsDirectory() const;
-    std::uint64_t Size() const; // the whole size
-    DWORD SizeLow() const { return static_cast<DWORD>(Size() & 0xFFFFFFFFu); }
 
 private:
     friend class FindFile;
@@ -41,7 +39,6 @@ private:
     unsigned char m_type = 0; // d_type
     mutable bool m_statDone = false;
     mutable bool m_statOk = false;
-    mutable std::uint64_t m_size = 0;
     mutable std::uint32_t m_mode = 0;
 };
 
@@ -69,8 +66,6 @@ private:
     FindData m_data;
 };
 
-BOOL CreateDirectory(std::string_view path);
-BOOL RemoveDirectory(std::string_view path);
 BOOL DeleteFile(std::string_view path);
 // Copies a file's contents, attributes and modification time. The copy is
 // written under a temporary name beside the target and renamed over it only
@@ -96,7 +91,6 @@ BOOL GetVolumeSerialNumber(std::string_view root, DWORD& serial);
 DWORD GetLogicalDrives();
 
 std::string GetModuleFileName();
-std::string GetCurrentDirectory();
 BOOL SetCurrentDirectory(std::string_view path);
 std::string GetSystemDirectory();
 // "C:\Windows\Start Menu\Programs", the folder of the Start Menu's programs

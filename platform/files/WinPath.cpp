@@ -28,13 +28,6 @@ WinPath::WinPath(std::string_view text) {
     }
 }
 
-std::optional<WinPath> WinPath::Parse(std::string_view text) {
-    auto normal = NormaliseWindowsPath(text);
-    if (!normal)
-        return std::nullopt;
-    return WinPath(std::move(*normal), true);
-}
-
 std::string_view WinPath::Drive() const {
     return m_normal ? std::string_view(m_text).substr(0, kDriveLength) : std::string_view();
 }
@@ -81,20 +74,6 @@ WinPath WinPath::Child(std::string_view name) const {
     return WinPath(text);
 }
 
-WinPath WinPath::Prefix(std::size_t depth) const {
-    if (!m_normal)
-        return *this;
-    std::size_t end = kDriveLength;
-    for (std::size_t i = 0; i < depth && end < m_text.size(); ++i) {
-        end = m_text.find('\\', end + (i == 0 ? 0 : 1));
-        if (end == std::string::npos) {
-            end = m_text.size();
-            break;
-        }
-    }
-    return WinPath(m_text.substr(0, std::max(end, kDriveLength)), true);
-}
-
 bool WinPath::IsWithin(const WinPath& root) const {
     if (root.IsDriveRoot())
         return m_normal && NamesEqualIgnoringCase(Drive(), root.m_text);
@@ -130,10 +109,6 @@ std::size_t WinPath::Hash() const {
 
 std::size_t WinPath::HashOf(std::string_view text) {
     return IsNormalisedWindowsPath(text) ? HashOfText(text) : WinPath(text).Hash();
-}
-
-std::string WinPath::Folded() const {
-    return FoldCase(m_text);
 }
 
 } // namespace platform

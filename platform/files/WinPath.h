@@ -20,9 +20,6 @@ public:
     WinPath() = default; // names no place
     // The path of `text`, normalised where it can be.
     explicit WinPath(std::string_view text);
-    // Only a text the resolver accepts: nothing otherwise (the last error
-    // says why).
-    static std::optional<WinPath> Parse(std::string_view text);
 
     bool Empty() const { return m_text.empty(); }
     const std::string& Text() const { return m_text; }
@@ -41,8 +38,6 @@ public:
     WinPath Parent() const;
     // "%s\%s" of this path and one name as the file system gives it.
     WinPath Child(std::string_view name) const;
-    // The first `depth` names of this path below its drive.
-    WinPath Prefix(std::size_t depth) const;
     // Whether it is `root` or lies beneath it.
     bool IsWithin(const WinPath& root) const;
 
@@ -53,8 +48,6 @@ public:
     // WinPath(text).Hash(), without making the path when the text is in
     // normal form already, as a long list of recorded paths is.
     static std::size_t HashOf(std::string_view text);
-    // The case-folded form, for ordering and keys of one's own.
-    std::string Folded() const;
 
     struct Hasher {
         std::size_t operator()(const WinPath& path) const { return path.Hash(); }

@@ -40,17 +40,6 @@ bool ControlTemplate::HasStyle(std::string_view style) const {
     return std::find(styles.begin(), styles.end(), style) != styles.end();
 }
 
-bool DialogTemplate::HasStyle(std::string_view style) const {
-    return std::find(styles.begin(), styles.end(), style) != styles.end();
-}
-
-const ControlTemplate* DialogTemplate::Control(int controlId) const {
-    for (const ControlTemplate& c : controls)
-        if (c.id == controlId)
-            return &c;
-    return nullptr;
-}
-
 std::optional<DialogTemplate> ParseDialogTemplate(std::string_view script, int id) {
     const QJsonDocument doc =
         QJsonDocument::fromJson(QByteArray(script.data(), static_cast<qsizetype>(script.size())));

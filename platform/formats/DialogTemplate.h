@@ -31,10 +31,6 @@ struct DialogTemplate {
     std::string fontName = "MS Sans Serif";
     std::vector<std::string> styles; // "WS_CHILD" marks a property page
     std::vector<ControlTemplate> controls;
-
-    bool HasStyle(std::string_view style) const;
-    bool IsChild() const { return HasStyle("WS_CHILD"); }
-    const ControlTemplate* Control(int id) const;
 };
 
 // The template with this number from the program's resource script (the

@@ -139,18 +139,4 @@ RleStatus DecodeRle4(std::span<const std::uint8_t> input, const RleTarget& targe
     return Decode<Pixels4>(input, target, options);
 }
 
-const char* RleStatusText(RleStatus status) {
-    switch (status) {
-    case RleStatus::Ok:
-        return "decoded";
-    case RleStatus::InputEnded:
-        return "the run-length data end before the picture does";
-    case RleStatus::Overrun:
-        return "a run goes past the end of the picture";
-    case RleStatus::DeltaRefused:
-        return "a position jump, which is not accepted here";
-    }
-    return "unknown run-length status";
-}
-
 } // namespace platform

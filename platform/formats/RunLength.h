@@ -48,7 +48,4 @@ RleStatus DecodeRle8(std::span<const std::uint8_t> input, const RleTarget& targe
 RleStatus DecodeRle4(std::span<const std::uint8_t> input, const RleTarget& target,
                      RleOptions options = {});
 
-// A short English phrase for a status, for messages and test output.
-const char* RleStatusText(RleStatus status);
-
 } // namespace platform

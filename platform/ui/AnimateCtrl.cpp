@@ -39,15 +39,3 @@ platform::Animation* CAnimateCtrl::Player() const {
 BOOL CAnimateCtrl::Open(unsigned resourceId) {
     return Player() ? Player()->Open(resourceId) : FALSE;
 }
-BOOL CAnimateCtrl::Open(const std::string& resourceName) {
-    return Player() ? Player()->Open(resourceName) : FALSE;
-}
-BOOL CAnimateCtrl::Play(unsigned from, unsigned to, int repeat) {
-    return Player() ? Player()->Play(from, to, repeat) : FALSE;
-}
-BOOL CAnimateCtrl::Stop() {
-    return Player() ? Player()->Stop() : FALSE;
-}
-BOOL CAnimateCtrl::Close() {
-    return Player() ? Player()->Close() : FALSE;
-}

@@ -18,10 +18,6 @@ public:
     CAnimateCtrl();
 
     BOOL Open(unsigned resourceId); // ACM_OPEN: an AVI resource of the program
-    BOOL Open(const std::string& resourceName);
-    BOOL Play(unsigned from, unsigned to, int repeat); // ACM_PLAY
-    BOOL Stop();                                       // ACM_STOP
-    BOOL Close();                                      // ACM_OPEN without a clip
 
     platform::Animation* Player() const;
 };

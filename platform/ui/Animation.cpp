@@ -29,16 +29,6 @@ BOOL Animation::Open(unsigned resourceId) {
     return OpenBytes({bytes->begin(), bytes->end()});
 }
 
-BOOL Animation::Open(const std::string& resourceName) {
-    auto bytes = platform::FindResource(kAviType, platform::ResourceName(resourceName));
-    if (!bytes) {
-        Close();
-        m_error = "There is no clip " + resourceName + " among the resources.";
-        return FALSE;
-    }
-    return OpenBytes({bytes->begin(), bytes->end()});
-}
-
 BOOL Animation::OpenBytes(std::vector<std::uint8_t> bytes) {
     Close();
     m_bytes = std::move(bytes);

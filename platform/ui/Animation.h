@@ -41,10 +41,9 @@ public:
     void SetStyle(DWORD style) { m_style = style; }
     DWORD Style() const { return m_style; }
 
-    // ACM_OPEN with a resource number or name. FALSE when the resource is
+    // ACM_OPEN with a resource number. FALSE when the resource is
     // missing or is not a clip this control plays (ErrorText says why).
     BOOL Open(unsigned resourceId);
-    BOOL Open(const std::string& resourceName);
     // ACM_PLAY: frames `from` to `to` (0xFFFF: the last), `repeat` times
     // (-1: without end).
     BOOL Play(unsigned from, unsigned to, int repeat);

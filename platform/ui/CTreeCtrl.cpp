@@ -299,28 +299,6 @@ BOOL CTreeCtrl::GetItemImage(HTREEITEM item, int& image, int& selectedImage) con
     return TRUE;
 }
 
-LPARAM CTreeCtrl::GetItemData(HTREEITEM item) const {
-    return item ? item->data(0, kDataRole).value<qintptr>() : 0;
-}
-
-BOOL CTreeCtrl::ItemHasChildren(HTREEITEM item) const {
-    return item && item->childCount() > 0;
-}
-
-BOOL CTreeCtrl::IsExpanded(HTREEITEM item) const {
-    return item && item->isExpanded();
-}
-
-UINT CTreeCtrl::GetCount() const {
-    TreeWidget* tree = Tree(*this);
-    if (!tree)
-        return 0;
-    UINT n = 0;
-    for (QTreeWidgetItemIterator it(tree); *it; ++it)
-        ++n;
-    return n;
-}
-
 CImageList* CTreeCtrl::SetImageList(CImageList* list, int which) {
     TreeWidget* tree = Tree(*this);
     if (!tree || which != TVSIL_NORMAL)

@@ -89,10 +89,6 @@ public:
     // where the label alone does not say what its picture shows.
     BOOL SetItemAccessibleName(HTREEITEM item, std::string_view name);
     BOOL GetItemImage(HTREEITEM item, int& image, int& selectedImage) const;
-    LPARAM GetItemData(HTREEITEM item) const;
-    BOOL ItemHasChildren(HTREEITEM item) const;
-    BOOL IsExpanded(HTREEITEM item) const;
-    UINT GetCount() const;
     // The list stays the caller's; it must outlive the tree's use of it.
     CImageList* SetImageList(CImageList* list, int which);
 };

@@ -29,14 +29,6 @@ public:
     void Attach(QWidget* window) { m_hWnd = window; }
     void Detach() { m_hWnd = nullptr; }
 
-    // Returns whether the window was disabled before, as EnableWindow does.
-    BOOL EnableWindow(BOOL enable = TRUE);
-    BOOL IsWindowEnabled() const;
-    void ShowWindow(int showCommand); // win::SW_SHOW, win::SW_HIDE, ...
-    BOOL IsWindowVisible() const;
-    void SetWindowText(std::string_view text);
-    std::string GetWindowText() const;
-    int GetDlgCtrlID() const;
     // A control of this window by its ID, or null.
     QWidget* GetDlgItem(int id) const;
 

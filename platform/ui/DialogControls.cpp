@@ -347,23 +347,6 @@ QWidget* FindControl(const QWidget* window, int id) {
     return hiddenMatch;
 }
 
-QWidget* ReplaceControl(QWidget* control, QWidget* replacement) {
-    QWidget* parent = control->parentWidget();
-    replacement->setParent(parent);
-    replacement->setGeometry(control->geometry());
-    replacement->setProperty(kUnplacedProperty, control->property(kUnplacedProperty));
-    replacement->setFont(control->font());
-    replacement->setProperty(kIdProperty, control->property(kIdProperty));
-    replacement->setProperty(kClassProperty, control->property(kClassProperty));
-    replacement->setEnabled(control->isEnabled());
-    replacement->stackUnder(control);
-    if (control->focusPolicy() & Qt::TabFocus)
-        QWidget::setTabOrder(control, replacement);
-    replacement->setVisible(!control->isHidden());
-    delete control;
-    return replacement;
-}
-
 std::string GetControlText(const QWidget* control) {
     QString text;
     if (auto* label = qobject_cast<const QLabel*>(control))

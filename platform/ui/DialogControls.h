@@ -82,11 +82,6 @@ std::string ControlClass(const QWidget* control);
 // wizard shows comes before one on a page it hides.
 QWidget* FindControl(const QWidget* window, int id);
 
-// Puts `replacement` in the place of `control`: same parent, geometry, ID,
-// class, visibility, enabled state and place in the stacking and tab order.
-// `control` is deleted. Returns `replacement`.
-QWidget* ReplaceControl(QWidget* control, QWidget* replacement);
-
 // The text of a static, edit, button or group box, and setting it. The
 // program's narrow strings travel as UTF-8.
 std::string GetControlText(const QWidget* control);

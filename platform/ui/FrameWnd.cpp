@@ -260,10 +260,6 @@ BOOL CFrameWnd::DestroyWindow() {
     return TRUE;
 }
 
-void CFrameWnd::GetClientRect(win::RECT* rect) const {
-    *rect = win::RECT{0, 0, m_surface.width(), m_surface.height()};
-}
-
 void CFrameWnd::Invalidate(BOOL bErase) {
     if (!IsWindowAlive())
         return;

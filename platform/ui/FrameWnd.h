@@ -47,7 +47,6 @@ public:
     BOOL DestroyWindow();
     BOOL IsWindowAlive() const { return m_bCreated && !m_bDestroyed; }
 
-    void GetClientRect(win::RECT* rect) const;
     // Requests a paint of the whole client area, by default with the
     // background erased first.
     void Invalidate(BOOL bErase = TRUE);

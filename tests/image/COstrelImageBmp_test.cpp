@@ -515,7 +515,6 @@ TEST_F(COstrelImageBmpTest, RuntimeClassRecords) {
     EXPECT_EQ(cls->m_pfnCreateObject, nullptr);
     EXPECT_STREQ(cls->m_pBaseClass->m_lpszClassName, "COstrelImage");
     EXPECT_STREQ(cls->m_pBaseClass->m_pBaseClass->m_lpszClassName, "CObject");
-    EXPECT_TRUE(image.IsKindOf(RUNTIME_CLASS(COstrelImage)));
     COstrelDib dib;
     EXPECT_STREQ(dib.GetRuntimeClass()->m_lpszClassName, "CObject");
 }

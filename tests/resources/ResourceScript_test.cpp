@@ -5,7 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
+
+// The control of a template by its ID, or null.
+const platform::ControlTemplate* ControlOf(const platform::DialogTemplate& t, int id) {
+    const auto found = std::ranges::find(t.controls, id, &platform::ControlTemplate::id);
+    return found == t.controls.end() ? nullptr : &*found;
+}
 
 struct Expected {
     int id;
@@ -73,19 +81,19 @@ TEST(ResourceScript, HoldsEveryTemplateWithItsControls) {
         EXPECT_EQ(t->caption, e.caption);
         EXPECT_EQ(t->cx, e.cx);
         EXPECT_EQ(t->cy, e.cy);
-        EXPECT_EQ(t->IsChild(), e.page);
+        EXPECT_EQ(std::ranges::count(t->styles, "WS_CHILD") == 1, e.page);
         EXPECT_EQ(t->fontName, "MS Sans Serif");
         EXPECT_EQ(t->pointSize, 8);
         for (auto [id, kind] : e.controls) {
-            const platform::ControlTemplate* c = t->Control(id);
+            const platform::ControlTemplate* c = ControlOf(*t, id);
             ASSERT_TRUE(c) << "control " << id;
             EXPECT_EQ(c->kind == "CONTROL" ? c->className : c->kind, kind) << "control " << id;
         }
     }
     // A few details the pages rely on.
-    EXPECT_TRUE(platform::FindDialogTemplate(138)->Control(1002)->HasStyle("NOT WS_VISIBLE"));
-    EXPECT_TRUE(platform::FindDialogTemplate(132)->Control(1007)->HasStyle("WS_DISABLED"));
-    EXPECT_EQ(platform::FindDialogTemplate(106)->Control(1002)->text, "&Change Directory...");
+    EXPECT_TRUE(ControlOf(*platform::FindDialogTemplate(138), 1002)->HasStyle("NOT WS_VISIBLE"));
+    EXPECT_TRUE(ControlOf(*platform::FindDialogTemplate(132), 1007)->HasStyle("WS_DISABLED"));
+    EXPECT_EQ(ControlOf(*platform::FindDialogTemplate(106), 1002)->text, "&Change Directory...");
     EXPECT_FALSE(platform::FindDialogTemplate(999));
 }
 

@@ -51,7 +51,7 @@ TEST_F(FileSystemTest, CopyKeepsContentsTimeAndAttributesAndLeavesNoTemporaryFil
     ASSERT_EQ(::utimensat(AT_FDCWD, (C() / "from" / "data.bin").c_str(), times, 0), 0);
     ASSERT_TRUE(
         SetFileAttributes("C:\\from\\data.bin", FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
-    ASSERT_TRUE(CreateDirectory("C:\\to"));
+    fs::create_directories(C() / "to");
 
     ASSERT_TRUE(CopyFile("C:\\from\\DATA.BIN", "C:\\to\\data.bin", FALSE)) << GetLastError();
     EXPECT_EQ(ReadFile(C() / "to" / "data.bin"), std::string(200000, 'd'));
@@ -87,18 +87,12 @@ TEST_F(FileSystemTest, FailuresCarryTheErrorWindowsGives) {
          ERROR_FILE_EXISTS},
         {"copy a directory", [] { return CopyFile("C:\\dir", "C:\\x", FALSE); },
          ERROR_ACCESS_DENIED},
-        {"create with missing parent", [] { return CreateDirectory("C:\\a\\b"); },
-         ERROR_PATH_NOT_FOUND},
-        {"create existing", [] { return CreateDirectory("C:\\dir"); }, ERROR_ALREADY_EXISTS},
-        {"create invalid name", [] { return CreateDirectory("C:\\a*b"); }, ERROR_INVALID_NAME},
-        {"remove non-empty", [] { return RemoveDirectory("C:\\dir"); }, ERROR_DIR_NOT_EMPTY},
-        {"remove a file", [] { return RemoveDirectory("C:\\dir\\file.txt"); }, ERROR_DIRECTORY},
-        {"remove a drive root", [] { return RemoveDirectory("C:\\"); }, ERROR_ACCESS_DENIED},
+        {"delete an invalid name", [] { return DeleteFile("C:\\a*b"); }, ERROR_INVALID_NAME},
         {"delete a directory", [] { return DeleteFile("C:\\dir"); }, ERROR_ACCESS_DENIED},
         {"delete missing", [] { return DeleteFile("C:\\dir\\nope"); }, ERROR_FILE_NOT_FOUND},
         {"delete in missing folder", [] { return DeleteFile("C:\\nope\\nope"); },
          ERROR_PATH_NOT_FOUND},
-        {"unknown drive", [] { return CreateDirectory("Q:\\x"); }, ERROR_PATH_NOT_FOUND},
+        {"unknown drive", [] { return DeleteFile("Q:\\x"); }, ERROR_PATH_NOT_FOUND},
         {"attributes of missing",
          [] { return BOOL(GetFileAttributes("C:\\nope") != INVALID_FILE_ATTRIBUTES); },
          ERROR_FILE_NOT_FOUND},
@@ -173,21 +167,20 @@ TEST_F(FileSystemTest, ACopyOfASourceThatCannotBeReadIsAReadFault) {
     }
 }
 
-TEST_F(FileSystemTest, FindFileListsWithSizesAndPatterns) {
+TEST_F(FileSystemTest, FindFileListsWithKindsAndPatterns) {
     WriteFile(C() / "d" / "one.exe", 5);
     WriteFile(C() / "d" / "two.txt", 7);
     fs::create_directory(C() / "d" / "sub");
-    std::map<std::string, std::pair<bool, DWORD>> seen;
+    std::map<std::string, bool> seen; // name: whether a directory
     FindFile find;
     ASSERT_TRUE(find.First("C:\\d\\*.*"));
     do
-        seen[find.Data().Name()] = {find.Data().IsDirectory(), find.Data().SizeLow()};
+        seen[find.Data().Name()] = find.Data().IsDirectory();
     while (find.Next());
     EXPECT_EQ(GetLastError(), ERROR_NO_MORE_FILES);
     EXPECT_EQ(seen.size(), 3u);
-    EXPECT_EQ(seen["one.exe"], std::make_pair(false, DWORD(5)));
-    EXPECT_EQ(seen["two.txt"], std::make_pair(false, DWORD(7)));
-    EXPECT_TRUE(seen["sub"].first);
+    EXPECT_EQ(seen,
+              (std::map<std::string, bool>{{"one.exe", false}, {"two.txt", false}, {"sub", true}}));
 
     FindFile exe;
     ASSERT_TRUE(exe.First("C:\\D\\*.EXE"));
@@ -255,7 +248,7 @@ TEST_F(FileSystemTest, ModuleAndCurrentDirectoryAreWindowsPaths) {
     EXPECT_EQ(GetModuleFileName().substr(0, 3), "Z:\\");
 
     ASSERT_TRUE(SetCurrentDirectory("D:\\"));
-    EXPECT_EQ(GetCurrentDirectory(), "D:\\");
+    EXPECT_EQ(fs::current_path(), fs::canonical(cd));
 }
 
 } // namespace

@@ -47,9 +47,6 @@ TEST(WinPath, TakenApartAndPutTogether) {
     EXPECT_EQ(WinPath("C:\\").Parent().Text(), "C:\\");
     EXPECT_EQ(WinPath("C:\\").Child("Velmora").Text(), "C:\\Velmora");
     EXPECT_EQ(path.Child("Release").Text(), "C:\\Velmora\\bin\\Terrain\\Release");
-    EXPECT_EQ(path.Prefix(0).Text(), "C:\\");
-    EXPECT_EQ(path.Prefix(1).Text(), "C:\\Velmora");
-    EXPECT_EQ(path.Prefix(3).Text(), path.Text());
     EXPECT_EQ(WinPath("C:\\").Depth(), 0u);
     EXPECT_TRUE(WinPath("C:\\").Names().empty());
 }
@@ -80,12 +77,10 @@ TEST(WinPath, ATextTheResolverRefusesIsKeptAsGiven) {
     const WinPath kept(tooLong);
     EXPECT_FALSE(kept.Normal());
     EXPECT_EQ(kept.Text(), tooLong);
-    EXPECT_FALSE(WinPath::Parse(tooLong));
     EXPECT_TRUE(kept.Names().empty());
     EXPECT_EQ(WinPath("C:\\a<b").Text(), "C:\\a<b");
-    EXPECT_FALSE(WinPath::Parse("C:\\a<b"));
-    ASSERT_TRUE(WinPath::Parse("c:\\x\\"));
-    EXPECT_EQ(WinPath::Parse("c:\\x\\")->Text(), "C:\\x");
+    EXPECT_FALSE(WinPath("C:\\a<b").Normal());
+    EXPECT_EQ(WinPath("c:\\x\\").Text(), "C:\\x");
 }
 
 } // namespace

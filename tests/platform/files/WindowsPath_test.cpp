@@ -1,4 +1,5 @@
 #include "platform/base/LastError.h"
+#include "platform/files/Directory.h"
 #include "platform/files/DriveTable.h"
 #include "platform/files/FileSystem.h"
 #include "platform/files/WindowsPath.h"
@@ -218,8 +219,15 @@ TEST_F(WindowsPathTest, ANameMadeSinceTheLastLookIsFoundWhateverItsCase) {
     // Entries this program makes are found too, and never made twice.
     ASSERT_TRUE(win::CopyFile("C:\\d\\one.txt", "C:\\d\\Copy.txt", FALSE));
     ASSERT_TRUE(win::CopyFile("C:\\d\\one.txt", "C:\\d\\COPY.TXT", FALSE));
-    ASSERT_TRUE(win::CreateDirectory("C:\\d\\Sub"));
-    EXPECT_FALSE(win::CreateDirectory("C:\\d\\SUB"));
+    const auto make = [](const std::string&) { return true; };
+    bool made = false;
+    platform::Directory sub;
+    ASSERT_TRUE(sub.OpenOrMake("C:\\d\\Sub", platform::Directory::Below::Confine, make, made));
+    EXPECT_TRUE(made);
+    platform::Directory again;
+    ASSERT_TRUE(again.OpenOrMake("C:\\d\\SUB", platform::Directory::Below::Confine, make, made));
+    EXPECT_FALSE(made);
+    EXPECT_EQ(again.Path(), "C:\\d\\Sub");
     std::set<std::string> names;
     for (auto& e : fs::directory_iterator(machine.DriveC() / "d"))
         names.insert(e.path().filename().string());

@@ -26,6 +26,21 @@ struct Case {
 
 class RunLength : public ::testing::TestWithParam<Case> {};
 
+// What a status means, for the failure messages.
+const char* StatusText(RleStatus status) {
+    switch (status) {
+    case RleStatus::Ok:
+        return "decoded";
+    case RleStatus::InputEnded:
+        return "the run-length data end before the picture does";
+    case RleStatus::Overrun:
+        return "a run goes past the end of the picture";
+    case RleStatus::DeltaRefused:
+        return "a position jump, which is not accepted here";
+    }
+    return "unknown run-length status";
+}
+
 TEST_P(RunLength, DecodesOrStopsSafely) {
     const Case& c = GetParam();
     const std::size_t size = c.arraySize ? c.arraySize : c.stride * c.rows;
@@ -40,7 +55,7 @@ TEST_P(RunLength, DecodesOrStopsSafely) {
     RleOptions options{c.allowDelta};
     const RleStatus status = c.fourBits ? platform::DecodeRle4(in, target, options)
                                         : platform::DecodeRle8(in, target, options);
-    EXPECT_EQ(status, c.status) << platform::RleStatusText(status);
+    EXPECT_EQ(status, c.status) << StatusText(status);
     EXPECT_EQ(Bytes(memory.begin(), memory.begin() + size), c.expected);
     EXPECT_EQ(Bytes(memory.begin() + size, memory.end()), Bytes(8, 0xEE));
 }

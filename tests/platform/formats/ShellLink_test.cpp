@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -47,6 +49,45 @@ TEST_F(ShellLinkTest, AnIndependentParserReadsTheFieldsBack) {
         EXPECT_EQ(info.localPath, c.target) << info.output;
         EXPECT_EQ(info.description, c.description) << info.output;
         EXPECT_EQ(info.workingDirectory, c.workingDirectory) << info.output;
+    }
+}
+
+// A field that cannot be set is left out, and the link is written all the
+// same with the fields that could be.
+TEST_F(ShellLinkTest, AFieldThatCannotBeSetLeavesTheRestOfTheLinkWhole) {
+    const std::string longDirectory = "C:\\" + std::string(300, 'a');
+    struct Row {
+        const char* what;
+        std::string target;
+        std::string description;
+        std::string workingDirectory;
+        std::string path;            // what the link records, "" for none
+        std::string recordedFolder;  // likewise
+        std::string recordedSummary; // likewise
+    } rows[] = {
+        {"a target too long for a path", longDirectory + "\\demo.exe", "Demo", longDirectory, "",
+         "", "Demo"},
+        {"a target without a drive", "demo.exe", "Demo", "", "", "", "Demo"},
+        {"a description too long", "C:\\Velmora\\demo.exe", std::string(1100, 'd'), "C:\\Velmora",
+         "C:\\Velmora\\demo.exe", "C:\\Velmora", ""},
+    };
+    int n = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        win::ShellLink link;
+        link.SetPath(row.target);
+        link.SetDescription(row.description);
+        link.SetWorkingDirectory(row.workingDirectory);
+        const std::vector<std::uint8_t> bytes = link.Serialize();
+        const fs::path file = machine.DriveC() / ("link" + std::to_string(++n) + ".lnk");
+        std::ofstream(file, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+        const LnkInfo info = ReadLnkInfo(file);
+        EXPECT_TRUE(info.ok) << info.output;
+        EXPECT_EQ(info.localPath, row.path) << info.output;
+        EXPECT_EQ(info.workingDirectory, row.recordedFolder) << info.output;
+        EXPECT_EQ(info.description, row.recordedSummary) << info.output;
     }
 }
 

@@ -151,13 +151,6 @@ TEST_F(CDialogTest, EscAndTheCloseBoxCancel) {
 
 TEST_F(CDialogTest, TemplateGivesControlsTheirKindPlaceStateAndPixelSize) {
     TestDialog dlg;
-    // A control that takes another's place in OnInitDialog, before the
-    // controls are placed in pixels, is placed as the template says too.
-    dlg.m_onInit = [](TestDialog& d) {
-        auto* own = new QLabel;
-        platform::ReplaceControl(d.GetDlgItem(103), own);
-        d.m_ctlProgress.Attach(own);
-    };
     ModalDriver driver;
     driver.Expect("Test Dialog")
         .Do([&](QWidget* w) {
@@ -190,7 +183,7 @@ TEST_F(CDialogTest, TemplateGivesControlsTheirKindPlaceStateAndPixelSize) {
     EXPECT_EQ(dlg.m_hiddenClicks, 0);
 }
 
-TEST_F(CDialogTest, UnknownControlClassesUseARegisteredFactoryOrAPlaceholderThatCanBeReplaced) {
+TEST_F(CDialogTest, UnknownControlClassesUseARegisteredFactoryOrAPlaceholder) {
     platform::RegisterControlClass("TestGadget",
                                    [](QWidget* parent, const platform::ControlTemplate& t) {
                                        auto* label = new QLabel(parent);
@@ -204,17 +197,11 @@ TEST_F(CDialogTest, UnknownControlClassesUseARegisteredFactoryOrAPlaceholderThat
         ASSERT_TRUE(gadget);
         EXPECT_EQ(gadget->objectName(), "gadget");
         // A class nobody registered: a placeholder stands in, already bound
-        // to the member by DDX_Control, and another widget can take its place.
+        // to the member by DDX_Control.
         QWidget* placeholder = d.m_ctlProgress.GetSafeHwnd();
         ASSERT_TRUE(placeholder);
         EXPECT_EQ(placeholder, d.GetDlgItem(103));
-        const QRect where = placeholder->geometry();
-        auto* own = new QLabel;
-        platform::ReplaceControl(placeholder, own);
-        d.m_ctlProgress.Attach(own);
-        EXPECT_EQ(d.GetDlgItem(103), own);
-        EXPECT_EQ(own->geometry(), where);
-        EXPECT_EQ(own->parentWidget(), d.GetSafeHwnd());
+        EXPECT_EQ(placeholder->parentWidget(), d.GetSafeHwnd());
         d.EndDialog(42);
     };
     // Ended inside OnInitDialog: the dialog never enters its loop.

@@ -74,10 +74,7 @@ TEST(FrameWnd, DialogFrameAndClientEdgeLeaveTheClientArea) {
     EXPECT_EQ(frame->width(), 640);
     EXPECT_EQ(frame->height(), 480);
     EXPECT_EQ(frame->FrameThickness(), 5);
-    win::RECT rc;
-    frame->GetClientRect(&rc);
-    EXPECT_EQ(rc.right, 630);
-    EXPECT_EQ(rc.bottom, 470);
+    EXPECT_EQ(frame->ClientPixels().size(), QSize(630, 470));
     EXPECT_TRUE(frame->windowFlags() & Qt::FramelessWindowHint);
 
     frame->ShowWindow(win::SW_SHOW);
