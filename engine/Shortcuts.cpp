@@ -29,6 +29,28 @@ win::ShellLink MakeLink(const std::string& targetPath, const std::string& descri
 
 } // namespace
 
+win::HRESULT CreateShortcut(const std::string& targetPath, Directory& folder,
+                            const std::string& linkName, const std::string& description,
+                            InstallJournal& journal, platform::Result& recorded) {
+    const std::string link = folder.ChildPath(linkName);
+    const std::vector<std::uint8_t> bytes = MakeLink(targetPath, description).Serialize();
+    // Recorded before it takes its name, with its own stamp; a link written
+    // again (a later program of the same name, or a reinstallation) is one
+    // entry with the newest stamp, which keeps the one it replaces until it
+    // is named as having taken its place: a program killed in between
+    // leaves the old link, still ours.
+    recorded = {};
+    const platform::Result written =
+        folder.WriteFile(linkName, {reinterpret_cast<const char*>(bytes.data()), bytes.size()},
+                         [&](const win::FileStamp& stamp) {
+                             recorded = journal.Write(RecordLine::Link(link, stamp));
+                             return recorded;
+                         });
+    if (recorded && written)
+        recorded = journal.Write(RecordLine::Named(link));
+    return written ? win::S_OK : win::HResultFromWin32(written.Error());
+}
+
 std::int64_t CountPrograms(const std::string& directory) {
     std::int64_t count = 0;
     WalkTree(directory, Directory::Below::Confine,
@@ -57,26 +79,12 @@ platform::Result CreateShortcuts(const std::string& directory, Directory& folder
                  // Named as the folder holds it when it is there already,
                  // however the program's name is spelt.
                  const std::string linkName = stem.empty() ? "" : folder.NameAsHeld(stem + ".lnk");
-                 const std::string link = folder.ChildPath(linkName);
-                 if (!stem.empty() && link.size() <= kMaxPath - 1) {
-                     const std::vector<std::uint8_t> bytes =
-                         MakeLink(dir.ChildPath(name), stem).Serialize();
-                     // Recorded before it takes its name, with its own stamp;
-                     // a link written again (a later program of the same
-                     // name, or a reinstallation) is one entry with the
-                     // newest stamp, which keeps the one it replaces until
-                     // it is named as having taken its place: a program
-                     // killed in between leaves the old link, still ours. A
-                     // link that cannot be written is passed over; a record
-                     // that cannot be written ends the walk.
-                     const platform::Result written = folder.WriteFile(
-                         linkName, {reinterpret_cast<const char*>(bytes.data()), bytes.size()},
-                         [&](const win::FileStamp& stamp) {
-                             recorded = journal.Write(RecordLine::Link(link, stamp));
-                             return recorded;
-                         });
-                     if (recorded && written)
-                         recorded = journal.Write(RecordLine::Named(link));
+                 if (!stem.empty() && folder.ChildPath(linkName).size() <= kMaxPath - 1) {
+                     // Its own result is passed over: a link that cannot
+                     // be written is skipped. A record that cannot be
+                     // written ends the walk.
+                     (void)CreateShortcut(dir.ChildPath(name), folder, linkName, stem, journal,
+                                          recorded);
                      if (!recorded)
                          return false;
                  }

@@ -11,6 +11,15 @@
 // The Start Menu shortcuts, as plain functions; the Updating Shortcuts
 // dialog only shows their progress.
 
+// Writes one shortcut file, `linkName` in the open `folder`: the target, the
+// description, and the target's own directory (its path cut at the last
+// backslash) as working directory. Returns S_OK or the write's failure.
+// The link goes into the journal before it takes its name; `recorded` is
+// the journal's result, and a failure there must end the caller's work.
+win::HRESULT CreateShortcut(const std::string& targetPath, platform::Directory& folder,
+                            const std::string& linkName, const std::string& description,
+                            InstallJournal& journal, platform::Result& recorded);
+
 // The programs beneath `directory` that get a shortcut: files at any depth
 // whose names end in "exe" in any letter case.
 std::int64_t CountPrograms(const std::string& directory);

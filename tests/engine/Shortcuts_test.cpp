@@ -146,6 +146,29 @@ TEST_F(ShortcutsTest, ALinkThatCannotBeWrittenIsSkippedAndTheRestAreMade) {
     EXPECT_EQ(record.Record().shortcuts.size(), 1u);
 }
 
+// One shortcut's own result says whether its file was written; the
+// record's says whether the walk may go on. A read-only link in the way is
+// the first, not the second.
+TEST_F(ShortcutsTest, OneShortcutGivesTheWritesResultAndTheRecordsApart) {
+    fs::path folder = machine.DriveC() / "Links";
+    WriteFile(folder / "a.lnk", 1);
+    ASSERT_TRUE(win::SetFileAttributes("C:\\Links\\a.lnk", win::FILE_ATTRIBUTE_READONLY));
+    platform::Directory links;
+    ASSERT_TRUE(OpenShortcutFolder("C:\\Links", record, links));
+    platform::Result recorded = platform::Result::Failure(win::ERROR_CANCELLED);
+    EXPECT_EQ(CreateShortcut("C:\\Velmora\\bin\\a.exe", links, "a.lnk", "a", record, recorded),
+              win::HResultFromWin32(win::ERROR_ACCESS_DENIED));
+    EXPECT_TRUE(recorded) << "nothing needed recording";
+    EXPECT_EQ(CreateShortcut("C:\\Velmora\\bin\\b.exe", links, "b.lnk", "b", record, recorded),
+              win::S_OK);
+    EXPECT_TRUE(recorded);
+    const LnkInfo b = ReadLnkInfo(folder / "b.lnk");
+    ASSERT_TRUE(b.ok);
+    EXPECT_EQ(b.workingDirectory, "C:\\Velmora\\bin");
+    ASSERT_EQ(record.Record().shortcuts.size(), 1u);
+    EXPECT_EQ(record.Record().shortcuts[0].path, "C:\\Links\\b.lnk");
+}
+
 // Windows refuses a path over 259 characters: such a link is one that
 // cannot be written, and the rest are made.
 TEST_F(ShortcutsTest, ALinkPathOver259CharactersIsRefusedAndOneOf259IsWritten) {

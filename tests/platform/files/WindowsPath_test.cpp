@@ -219,7 +219,7 @@ TEST_F(WindowsPathTest, ANameMadeSinceTheLastLookIsFoundWhateverItsCase) {
     // Entries this program makes are found too, and never made twice.
     ASSERT_TRUE(win::CopyFile("C:\\d\\one.txt", "C:\\d\\Copy.txt", FALSE));
     ASSERT_TRUE(win::CopyFile("C:\\d\\one.txt", "C:\\d\\COPY.TXT", FALSE));
-    const auto make = [](const std::string&) { return true; };
+    const auto make = [](const std::string&) { return platform::Result(); };
     bool made = false;
     platform::Directory sub;
     ASSERT_TRUE(sub.OpenOrMake("C:\\d\\Sub", platform::Directory::Below::Confine, make, made));
