@@ -124,15 +124,35 @@ public:
             if (refusal != win::ERROR_SUCCESS)
                 return win::Fail(refusal);
             if (entry.kind == EntryKind::Directory) {
-                // Made only once every file before it is copied, as one
-                // thread makes it: when one of them fails, no folder after
-                // it is made or recorded.
-                if (!m_workers.Drain())
+                if (!waitIfPending(name))
                     return false;
-                pending.clear();
                 auto targetChild = std::make_shared<Directory>();
-                if (!MakeRecordedSubdirectory(*target, name, m_journal, *targetChild))
-                    return false;
+                if (target->PrepareSubdirectory(name, *targetChild)) {
+                    // Made only once every file before it is copied, as one
+                    // thread makes it: when one of them fails, no folder
+                    // after it is made or recorded. The walk goes on below
+                    // it meanwhile; what it hands in there waits for it.
+                    if (!m_workers.Step([this, target, targetChild] {
+                            std::string recorded;
+                            bool made = false;
+                            const bool opened = target->MakePreparedSubdirectory(
+                                [&](const std::string& path) {
+                                    recorded = path;
+                                    return m_journal.DirectoryMade(path);
+                                },
+                                *targetChild, made);
+                            return FinishRecordedMaking(opened, made, recorded, m_journal);
+                        }))
+                        return false;
+                } else {
+                    // One that is there is opened once every file before
+                    // it is copied, as one thread would find it.
+                    if (!m_workers.Drain())
+                        return false;
+                    pending.clear();
+                    if (!MakeRecordedSubdirectory(*target, name, m_journal, *targetChild))
+                        return false;
+                }
                 if (NamesADemo(name))
                     m_workers.Then([this, status = FormatStatus(m_format, name)] {
                         Show(m_progress, status);

@@ -24,6 +24,15 @@ CopyWorkers::CopyWorkers(int threads, InstallJournal& journal)
 void CopyWorkers::Run(Task& task) {
     std::uint64_t failed = Queue::kNone;
     DWORD error = 0;
+    if (task.step) {
+        if (m_queue.MayBegin(task.first) && !task.step()) {
+            failed = task.first;
+            error = win::GetLastError();
+            m_queue.StopAfter(failed);
+        }
+        m_queue.Done(task.first, 1, failed, error);
+        return;
+    }
     for (std::size_t i = 0; i < task.files.size(); ++i) {
         const std::uint64_t ordinal = task.first + i;
         // Nothing after a failure is begun.
@@ -87,6 +96,16 @@ void CopyWorkers::Flush() {
     m_queue.Hand(std::move(task), m_handedIn);
 }
 
+bool CopyWorkers::Step(std::function<bool()> step) {
+    Flush();
+    Task task;
+    task.first = m_handedIn++;
+    task.step = std::move(step);
+    m_queue.Hand(std::move(task), m_handedIn, true);
+    ShowReady();
+    return !Failed();
+}
+
 void CopyWorkers::Then(std::function<void()> show) {
     m_shows.emplace_back(m_handedIn, std::move(show));
     ShowReady();
@@ -125,6 +144,9 @@ void CopyWorkers::ShowReady() {
         m_shows.pop_front();
         const DWORD error = win::GetLastError();
         show();
+        // Many may be ready at once, and each may take a while to paint:
+        // the window moves between them.
+        platform::KeepResponsive();
         win::SetLastError(error);
     }
 }

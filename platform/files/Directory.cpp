@@ -557,6 +557,61 @@ bool Directory::OpenOrMakeSubdirectory(std::string_view name, const MakeHook& ab
     }
 }
 
+bool Directory::PrepareSubdirectory(std::string_view name, Directory& child) {
+    struct stat st {};
+    if (m_fd < 0 && !m_namesRead)
+        return false;
+    if (Find(name, st))
+        return false;
+    const std::string wanted(name);
+    child.Close();
+    child.m_path = ChildPath(wanted);
+    child.m_below = m_below;
+    child.m_drive = m_drive;
+    child.m_namesRead = true;
+    Note(wanted);
+    return true;
+}
+
+bool Directory::MakePreparedSubdirectory(const MakeHook& aboutToMake, Directory& child,
+                                         bool& made) const {
+    made = false;
+    const std::string_view path = child.m_path;
+    const std::string name(path.substr(path.rfind('\\') + 1));
+    if (aboutToMake && !aboutToMake(child.m_path))
+        return false;
+    int fd = -1;
+    if (::mkdirat(m_fd, name.c_str(), 0777) == 0) {
+        made = true;
+        fd = ::openat(m_fd, name.c_str(), kDirectoryFlags);
+        if (fd < 0)
+            return win::FailWithErrno(errno, true);
+        // Made here, so on this file system: nothing to ask.
+        child.m_device = m_device;
+        child.m_fd = fd;
+        return true;
+    }
+    if (errno != EEXIST)
+        return win::FailWithErrno(errno, true);
+    // Another program made it first: no failure, if it is a directory.
+    struct stat st {};
+    if (::fstatat(m_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return win::FailWithErrno(errno, true);
+    Directory opened;
+    switch (OpenChild(name, st, opened)) {
+    case Opened::Yes:
+        opened.RemoveCopyLeftovers();
+        child.m_device = opened.m_device;
+        child.m_fd = std::exchange(opened.m_fd, -1);
+        return true;
+    case Opened::Link:
+    case Opened::Mount:
+        return win::Fail(win::ERROR_ACCESS_DENIED);
+    default:
+        return false;
+    }
+}
+
 std::uint64_t Directory::FileSize(const DirectoryEntry& entry) const {
     if (entry.kind != EntryKind::File)
         return 0;

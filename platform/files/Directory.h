@@ -101,6 +101,19 @@ public:
     bool OpenOrMakeSubdirectory(std::string_view name, const MakeHook& aboutToMake,
                                 Directory& child, bool& made);
 
+    // OpenOrMakeSubdirectory in two halves, for a subdirectory that is not
+    // there yet, so its making may be left to another thread as the copy of
+    // a file may. The first, on the owner's thread, says whether `name` is
+    // missing (false: it is there, or cannot be looked up: open it with
+    // OpenOrMakeSubdirectory); when it is, `child` becomes the directory it
+    // will be, with its path and an empty index of names that the owner may
+    // go on using, and the name is noted as taken. The second, on any thread
+    // and before anything is written into `child`, makes it and opens it, as
+    // OpenOrMakeSubdirectory would; it touches neither index, nor anything
+    // of `child` but its descriptor. Both objects must live until it returns.
+    bool PrepareSubdirectory(std::string_view name, Directory& child);
+    bool MakePreparedSubdirectory(const MakeHook& aboutToMake, Directory& child, bool& made) const;
+
     // Opens the regular file `entry` (as List gave it, by its exact name) for
     // reading, with its description in `st`, never waiting on what is not a
     // regular file: a descriptor, or -1 with the last error set.
