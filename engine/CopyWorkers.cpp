@@ -33,6 +33,47 @@ void CopyWorkers::Run(Task& task) {
         m_queue.Done(task.first, 1, failed, error);
         return;
     }
+    // The run's new files are written under no name first, then recorded
+    // with one append, then named: each is still recorded before it takes
+    // its name, and the record's lock and the disk are asked once a run.
+    struct Written {
+        std::size_t index;
+        platform::UnnamedFile file;
+    };
+    std::vector<Written> written;
+    std::vector<RecordLine> lines;
+    written.reserve(task.files.size());
+    lines.reserve(task.files.size());
+    auto fail = [&](std::uint64_t ordinal) {
+        if (ordinal >= failed) // the first in the walk's order is the one told
+            return;
+        failed = ordinal;
+        error = win::GetLastError();
+        // The other threads begin nothing after it from now on, not only
+        // once this run of files is through.
+        m_queue.StopAfter(ordinal);
+    };
+    auto name = [&] {
+        std::size_t named = 0;
+        if (!written.empty() && m_journal.WriteAll(lines)) {
+            for (; named < written.size(); ++named) {
+                Written& w = written[named];
+                if (!task.target->NameCopy(task.files[w.index].prepared, w.file)) {
+                    fail(task.first + w.index);
+                    break;
+                }
+            }
+        } else if (!written.empty()) {
+            fail(task.first + written.front().index);
+        }
+        // A record that cannot be written, or a name that cannot be given,
+        // keeps every later file of the run from taking its name.
+        for (std::size_t i = named; i < written.size(); ++i)
+            task.target->DropCopy(written[i].file);
+        written.clear();
+        lines.clear();
+        return failed == Queue::kNone;
+    };
     for (std::size_t i = 0; i < task.files.size(); ++i) {
         const std::uint64_t ordinal = task.first + i;
         // Nothing after a failure is begun.
@@ -47,23 +88,33 @@ void CopyWorkers::Run(Task& task) {
         // which Uninstall passes over, never a file that no record names; a
         // record that cannot be written keeps the file from taking its name
         // at all, and so does every later one.
-        if (!task.target->WriteCopyIn(*task.source, file.entry, file.prepared,
-                                      win::FILE_ATTRIBUTE_ARCHIVE,
-                                      [&](const win::FileStamp& written) {
-                                          return m_journal.FileWritten(file.recorded, written);
-                                      }) ||
-            // A copy that replaced another has taken its name: the record
-            // no longer needs to accept the one it replaced.
-            (file.prepared.replacing && !m_journal.Write(RecordLine::Named(file.recorded)))) {
-            failed = ordinal;
-            error = win::GetLastError();
-            // The other threads begin nothing after it from now on, not
-            // only once this run of files is through.
-            m_queue.StopAfter(ordinal);
-            break;
+        if (file.prepared.replacing) {
+            // A copy that replaces another is named alone, after the new
+            // files before it, and with a second line once it has: the
+            // record no longer needs to accept the one it replaced.
+            if (!name() ||
+                !task.target->WriteCopyIn(*task.source, file.entry, file.prepared,
+                                          win::FILE_ATTRIBUTE_ARCHIVE,
+                                          [&](const win::FileStamp& stamp) {
+                                              return m_journal.FileWritten(file.recorded, stamp);
+                                          }) ||
+                !m_journal.Write(RecordLine::Named(file.recorded))) {
+                fail(ordinal);
+                break;
+            }
+        } else {
+            Written w{i, {}};
+            if (!task.target->WriteCopyUnnamed(*task.source, file.entry, file.prepared,
+                                               win::FILE_ATTRIBUTE_ARCHIVE, w.file)) {
+                fail(ordinal);
+                break;
+            }
+            lines.push_back(RecordLine::File(std::move(file.recorded), w.file.stamp));
+            written.push_back(std::move(w));
         }
         platform::KeepResponsive(); // on the window's thread, when it copies alone
     }
+    name();
     m_queue.Done(task.first, task.files.size(), failed, error);
 }
 

@@ -81,9 +81,9 @@ bool InstallJournal::Failed() {
     return true;
 }
 
-bool InstallJournal::Append(const RecordLine& line, const std::string& text) {
+bool InstallJournal::Append(bool writable, const std::string& text, std::uint64_t count) {
     // A line break in a path would split its line in two.
-    if (m_error == 0 && !line.Writable())
+    if (m_error == 0 && !writable)
         m_error = EINVAL;
     if (m_error != 0)
         return win::FailWithErrno(m_error);
@@ -91,14 +91,16 @@ bool InstallJournal::Append(const RecordLine& line, const std::string& text) {
         return true;
     if (!platform::WriteAll(m_fd, text)) {
         m_error = errno;
-        // Part of the line may have reached the file: taken back, so the
+        // Part of the lines may have reached the file: taken back, so the
         // record stays whole lines that a later installation can trust.
         if (::ftruncate(m_fd, m_size) != 0)
             ::fdatasync(m_fd);
         return win::FailWithErrno(m_error);
     }
     m_size += static_cast<off_t>(text.size());
-    if (m_appended++ == m_synced)
+    const bool wasSynced = m_appended == m_synced;
+    m_appended += count;
+    if (wasSynced)
         m_wake.notify_one();
     return true;
 }
@@ -110,10 +112,25 @@ bool InstallJournal::Write(RecordLine line) {
     std::lock_guard lock(m_mutex);
     if (m_record.Redundant(line))
         return !Failed();
-    const bool written = Append(line, text);
+    const bool written = Append(line.Writable(), text, 1);
     if (written || InstallRecord::Amends(line.kind))
         m_record.Apply(std::move(line));
     return written;
+}
+
+bool InstallJournal::WriteAll(std::vector<RecordLine>& lines) {
+    std::string text;
+    bool writable = true;
+    for (const RecordLine& line : lines) {
+        text += line.Text();
+        writable = writable && line.Writable();
+    }
+    std::lock_guard lock(m_mutex);
+    if (!Append(writable, text, lines.size()))
+        return false;
+    for (RecordLine& line : lines)
+        m_record.Apply(std::move(line));
+    return true;
 }
 
 bool InstallJournal::Sync() {

@@ -9,6 +9,7 @@
 #include <stop_token>
 #include <string>
 #include <thread>
+#include <vector>
 
 // Writes the install record as the installation goes. Every directory and
 // every file is appended before it takes its name, so a copy that fails, or
@@ -52,6 +53,12 @@ public:
     // `named` with no replacement pending) is left out when it would not.
     bool Write(RecordLine line);
 
+    // Write for several lines that add entries (files written), appended
+    // at once: all of them or, with the last error set, none. Each copying
+    // thread records a run of files so, asking for the lock and the disk
+    // once for the run.
+    bool WriteAll(std::vector<RecordLine>& lines);
+
     // FIXME: The copy's calls, one line each; they go once the copy writes
     // its lines with Write.
     bool BeginInstallation(const std::string& destination) {
@@ -73,7 +80,7 @@ public:
 
 private:
     // Both with m_mutex held.
-    bool Append(const RecordLine& line, const std::string& text);
+    bool Append(bool writable, const std::string& text, std::uint64_t count);
     bool Failed();
     void SyncInBackground(std::stop_token stop);
 

@@ -693,6 +693,19 @@ Directory::CopyTarget Directory::PrepareCopyIn(std::string_view as) {
 bool Directory::WriteCopyIn(const Directory& source, const DirectoryEntry& entry,
                             const CopyTarget& target, std::optional<DWORD> attributes,
                             const StampHook& aboutToTakeItsName) const {
+    UnnamedFile file;
+    if (!WriteCopyUnnamed(source, entry, target, attributes, file))
+        return false;
+    if (aboutToTakeItsName && !aboutToTakeItsName(file.stamp)) {
+        DropCopy(file);
+        return false; // the hook said why
+    }
+    return NameCopy(target, file);
+}
+
+bool Directory::WriteCopyUnnamed(const Directory& source, const DirectoryEntry& entry,
+                                 const CopyTarget& target, std::optional<DWORD> attributes,
+                                 UnnamedFile& file) const {
     struct stat src {};
     const int in = source.OpenFile(entry, src);
     if (in < 0)
@@ -705,15 +718,24 @@ bool Directory::WriteCopyIn(const Directory& source, const DirectoryEntry& entry
         ::close(in);
         return win::Fail(refusal);
     }
-    const CopyError failure = WriteCopy(in, src, m_fd, m_device, target.name, target.replacing,
-                                        attributes, aboutToTakeItsName);
+    const CopyError failure =
+        platform::WriteCopyUnnamed(in, src, m_fd, m_device, target.replacing, attributes, file);
     ::close(in);
-    if (failure.err == ECANCELED)
-        return false; // the hook said why
     if (failure.err)
         return win::FailWithErrno(failure.err, true, failure.transfer);
     win::SetLastError(win::ERROR_SUCCESS);
     return true;
+}
+
+bool Directory::NameCopy(const CopyTarget& target, UnnamedFile& file) const {
+    if (const int err = NameFile(m_fd, target.name, file))
+        return win::FailWithErrno(err, true);
+    win::SetLastError(win::ERROR_SUCCESS);
+    return true;
+}
+
+void Directory::DropCopy(UnnamedFile& file) const {
+    DropFile(m_fd, file);
 }
 
 bool Directory::WriteFile(std::string_view name, std::string_view contents,

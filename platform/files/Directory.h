@@ -147,6 +147,16 @@ public:
     bool WriteCopyIn(const Directory& source, const DirectoryEntry& entry, const CopyTarget& target,
                      std::optional<DWORD> attributes, const StampHook& aboutToTakeItsName) const;
 
+    // WriteCopyIn in two halves again, so the copies of several files may be
+    // announced at once: the copy, written under no name yet (see
+    // platform::WriteUnnamed), then given `target`'s name, or dropped.
+    // Neither touches an index. False with the last error set.
+    bool WriteCopyUnnamed(const Directory& source, const DirectoryEntry& entry,
+                          const CopyTarget& target, std::optional<DWORD> attributes,
+                          UnnamedFile& file) const;
+    bool NameCopy(const CopyTarget& target, UnnamedFile& file) const;
+    void DropCopy(UnnamedFile& file) const;
+
     // Writes `contents` as the file `name`, replacing a file of that name
     // that is neither read-only nor a link; it takes its name only when complete
     // (`aboutToTakeItsName` first). False with the last error set.
