@@ -7,9 +7,10 @@ using platform::Directory;
 
 namespace {
 
-// Files go to a thread a few at a time, so the threads seldom need to wake
-// one another, yet few enough that a folder's files are shared among them.
-constexpr std::size_t kBatch = 8;
+// Files go to a thread a run at a time, so the threads seldom need to wake
+// one another or take a lock, yet few enough that a folder's files are
+// shared among them.
+constexpr std::size_t kBatch = 32;
 
 } // namespace
 
@@ -126,6 +127,7 @@ bool CopyWorkers::Copy(std::shared_ptr<const Directory> source,
         Flush();
     if (m_gathering.files.empty()) {
         m_gathering.first = m_handedIn;
+        m_gathering.files.reserve(m_queue.Threads() == 0 ? 1 : kBatch);
         m_gathering.source = std::move(source);
         m_gathering.target = std::move(target);
     }
