@@ -387,7 +387,10 @@ bool Directory::List(std::vector<DirectoryEntry>& entries) const {
 }
 
 std::optional<std::string> Directory::Find(std::string_view name, struct stat& st) const {
-    if (m_fd < 0)
+    // A directory still to be made (see PrepareSubdirectory) has its index
+    // from the start, and gets its descriptor on another thread: it is
+    // read only for a name found there.
+    if (!m_namesRead && m_fd < 0)
         return std::nullopt;
     if (!m_namesRead) {
         std::string exact(name);
@@ -559,7 +562,7 @@ bool Directory::OpenOrMakeSubdirectory(std::string_view name, const MakeHook& ab
 
 bool Directory::PrepareSubdirectory(std::string_view name, Directory& child) {
     struct stat st {};
-    if (m_fd < 0 && !m_namesRead)
+    if (!m_namesRead && m_fd < 0)
         return false;
     if (Find(name, st))
         return false;
