@@ -7,10 +7,11 @@ using platform::Directory;
 
 namespace {
 
-// Files go to a thread a run at a time, so the threads seldom need to wake
+// Files go to a thread a few at a time, so the threads seldom need to wake
 // one another or take a lock, yet few enough that a folder's files are
-// shared among them.
-constexpr std::size_t kBatch = 32;
+// shared among them: each folder waits for every file before it, and a
+// long run left to one thread would keep the other idle there.
+constexpr std::size_t kBatch = 8;
 
 } // namespace
 
