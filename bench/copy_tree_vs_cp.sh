@@ -9,18 +9,22 @@
 #   small100k  100,000 small files in 1,000 folders
 #   flat50k    50,000 small files in one folder
 #   deep100    20 small files in each of 100 nested one-letter folders
-# Beside `cp -r` runs a second peer: two `cp -r` at once, each copying half
+# Beside `cp -r` run two more peers: two `cp -r` at once, each copying half
 # of the trees (whole folders and files, shared out by size), which is what
-# a copy that keeps two cores busy could reach. For mixed2g the dialog is
-# also timed against the copy functions alone, which is what the status
-# line, the bar and the animation cost.
+# a copy that keeps two cores busy could reach; and `cp -r && sync`, a copy
+# that is on the disk when it ends. Each side's processor time is shown
+# beside its wall time, also per file. Each comparison runs once on the
+# machine as it is and once beside two busy processes (BUSY="0 2", the
+# default, says so), where a second core is not there for the taking. For
+# mixed2g the dialog is also timed against the copy functions alone, which
+# is what the status line, the bar and the animation cost.
 #
 # The trees and their copies live in a temporary folder of DIRECTORY
 # (default /tmp), deleted afterwards; the big shapes (mixed2g, small100k) go
 # to BIG-DIRECTORY instead when it is given: a tmpfs such as /dev/shm takes
 # the disk out of the figures. The folder's file system is printed with
 # each shape.
-# usage: SHAPES="small10k deep100" RUNS=3 bench/copy_tree_vs_cp.sh [BUILD-DIR] [DIRECTORY] [BIG-DIRECTORY]
+# usage: SHAPES="small10k deep100" RUNS=3 BUSY="0 2" bench/copy_tree_vs_cp.sh [BUILD-DIR] [DIRECTORY] [BIG-DIRECTORY]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 . "$top/bench/machine.sh"
@@ -29,6 +33,7 @@ small_base=${2:-/tmp}
 big_base=${3:-$small_base}
 shapes=${SHAPES:-mixed2g small10k small100k flat50k deep100}
 runs=${RUNS:-3}
+busy=${BUSY:-0 2}
 
 for shape in $shapes; do
     base=$small_base
@@ -76,7 +81,8 @@ if shape == "mixed2g":
             for _ in range(420):
                 out.write(os.urandom(1 << 20))
 PY
-    echo "== $shape: $(find "$work/cd" -type f | wc -l) files, $(du -sh "$work/cd" | cut -f1)," \
+    files=$(find "$work/cd" -type f | wc -l)
+    echo "== $shape: $files files, $(du -sh "$work/cd" | cut -f1)," \
         "in $base ($(df -PT "$base" | awk 'NR == 2 {print $2}'))"
     # The two halves for the second peer: the parts (whole folders and
     # files, each weighed by its bytes and a little for its own work) are
@@ -129,13 +135,19 @@ PY
         && cd $work/cd && { xargs -r -d '\\n' -a $work/half0 cp -r --parents -t $work/peer2 -- & a=\$!; \
              xargs -r -d '\\n' -a $work/half1 cp -r --parents -t $work/peer2 -- & b=\$!; \
              wait \$a && wait \$b; }"
-    echo "-- the Copying dialog (whole program) against cp -r, and against two cp -r at once"
-    python3 "$top/bench/compare.py" -n "$runs" --before "$before" --check-ours "$(same "$work/ours")" \
-        --check-peer "$(same "$work/peer")" --name "cp -r" \
-        --check-peer "$(same "$work/peer2")" --name "2 x cp -r" \
-        "$build/bench/copy_tree_tool dialog $work/cd 'T:\\ours'" \
-        "mkdir $work/peer && cp -r $work/cd/bin $work/cd/src $work/peer/" \
-        "$halves"
+    for others in $busy; do
+        echo "-- the Copying dialog (whole program) against cp -r, two cp -r at once and cp -r && sync" \
+            "(load average $(cut -d' ' -f1 /proc/loadavg))"
+        python3 "$top/bench/compare.py" -n "$runs" --busy "$others" --files "$files" \
+            --before "$before" --check-ours "$(same "$work/ours")" \
+            --check-peer "$(same "$work/peer")" --name "cp -r" \
+            --check-peer "$(same "$work/peer2")" --name "2 x cp -r" \
+            --check-peer "$(same "$work/peer")" --name "cp -r+sync" \
+            "$build/bench/copy_tree_tool dialog $work/cd 'T:\\ours'" \
+            "mkdir $work/peer && cp -r $work/cd/bin $work/cd/src $work/peer/" \
+            "$halves" \
+            "mkdir $work/peer && cp -r $work/cd/bin $work/cd/src $work/peer/ && sync"
+    done
     if [ "$shape" = mixed2g ]; then
         echo "-- the copy inside the dialog (status line, bar, animation) against the copy functions alone (ours: the dialog)"
         # Each pair runs in the other order than the one before, so neither side

@@ -123,17 +123,37 @@ public:
             if (refusal != win::ERROR_SUCCESS)
                 return platform::Result::Failure(refusal);
             if (entry.kind == EntryKind::Directory) {
-                // Made only once every file before it is copied, as one
-                // thread makes it: when one of them fails, no folder after
-                // it is made or recorded.
-                if (!m_workers.Drain())
+                if (!waitIfPending(name))
                     return StoppedForTheWorkers();
-                pending.clear();
                 auto targetChild = std::make_shared<Directory>();
-                if (platform::Result made =
-                        MakeRecordedSubdirectory(*target, name, m_journal, *targetChild);
-                    !made)
-                    return made;
+                if (target->PrepareSubdirectory(name, *targetChild)) {
+                    // Made only once every file before it is copied, as one
+                    // thread makes it: when one of them fails, no folder
+                    // after it is made or recorded. The walk goes on below
+                    // it meanwhile; what it hands in there waits for it.
+                    if (!m_workers.Step([this, target, targetChild] {
+                            std::string recorded;
+                            bool made = false;
+                            const platform::Result opened = target->MakePreparedSubdirectory(
+                                [&](const std::string& path) {
+                                    recorded = path;
+                                    return m_journal.Write(RecordLine::Directory(path));
+                                },
+                                *targetChild, made);
+                            return FinishRecordedMaking(opened, made, recorded, m_journal);
+                        }))
+                        return StoppedForTheWorkers();
+                } else {
+                    // One that is there is opened once every file before
+                    // it is copied, as one thread would find it.
+                    if (!m_workers.Drain())
+                        return StoppedForTheWorkers();
+                    pending.clear();
+                    if (platform::Result made =
+                            MakeRecordedSubdirectory(*target, name, m_journal, *targetChild);
+                        !made)
+                        return made;
+                }
                 if (NamesADemo(name))
                     m_workers.Then([this, status = FormatStatus(m_format, name)] {
                         Show(m_progress, status);

@@ -23,8 +23,10 @@
 // only once Drain says every file before it is copied, so such a file lies
 // between the failing one and the next folder in the walk's order, in a
 // folder one thread would have made too, and no folder after a failure is
-// made or recorded. The thread that hands the work in (the window's) shows
-// the progress and keeps the window painting while it waits.
+// made or recorded: each folder is made by a step of its own (see Step)
+// that waits for every file before it, while the walk goes on handing in
+// the files below it. The thread that hands the work in (the window's)
+// shows the progress and keeps the window painting while it waits.
 class CopyWorkers {
 public:
     // `threads` copying threads (see platform::WorkerThreads); with none, each file is copied on
@@ -41,6 +43,12 @@ public:
     bool Copy(std::shared_ptr<const platform::Directory> source,
               std::shared_ptr<const platform::Directory> target, platform::DirectoryEntry entry,
               platform::Directory::CopyTarget prepared, std::string recorded);
+    // Hands in work the files handed in after it need (the making of their
+    // folder): it is done on one of the threads once every file before it
+    // is copied, and none after it is begun before it is done; nothing is
+    // done after a failure. False from it fails the copy there, with the
+    // last error it left. False when a failure is known: the walk then stops.
+    bool Step(std::function<platform::Result()> step);
     // Progress to show once every file handed in so far is copied.
     void Then(std::function<void()> show);
     // Waits until every file handed in so far is copied: what the walk does
@@ -60,11 +68,12 @@ private:
         platform::Directory::CopyTarget prepared;
         std::string recorded;
     };
-    // Consecutive files of one folder.
+    // Consecutive files of one folder, or a step.
     struct Task {
         std::uint64_t first = 0;
         std::shared_ptr<const platform::Directory> source, target;
         std::vector<File> files;
+        std::function<platform::Result()> step;
     };
     using Queue = platform::OrderedWorkQueue<Task>;
 

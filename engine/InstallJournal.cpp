@@ -77,22 +77,25 @@ platform::Result InstallJournal::Health() const {
     return m_error == 0 ? platform::Result() : platform::Result::FromErrno(m_error);
 }
 
-platform::Result InstallJournal::Append(const RecordLine& line, const std::string& text) {
+platform::Result InstallJournal::Append(bool writable, const std::string& text,
+                                        std::uint64_t count) {
     // A line break in a path would split its line in two.
-    if (m_error == 0 && !line.Writable())
+    if (m_error == 0 && !writable)
         m_error = EINVAL;
     if (m_error != 0 || m_fd < 0)
         return Health();
     if (!platform::WriteAll(m_fd, text)) {
         m_error = errno;
-        // Part of the line may have reached the file: taken back, so the
+        // Part of the lines may have reached the file: taken back, so the
         // record stays whole lines that a later installation can trust.
         if (::ftruncate(m_fd, m_size) != 0)
             ::fdatasync(m_fd);
         return Health();
     }
     m_size += static_cast<off_t>(text.size());
-    if (m_appended++ == m_synced)
+    const bool wasSynced = m_appended == m_synced;
+    m_appended += count;
+    if (wasSynced)
         m_wake.notify_one();
     return {};
 }
@@ -104,10 +107,25 @@ platform::Result InstallJournal::Write(RecordLine line) {
     std::lock_guard lock(m_mutex);
     if (m_record.Redundant(line))
         return Health();
-    const platform::Result written = Append(line, text);
+    const platform::Result written = Append(line.Writable(), text, 1);
     if (written || InstallRecord::Amends(line.kind))
         m_record.Apply(std::move(line));
     return written;
+}
+
+platform::Result InstallJournal::WriteAll(std::vector<RecordLine>& lines) {
+    std::string text;
+    bool writable = true;
+    for (const RecordLine& line : lines) {
+        text += line.Text();
+        writable = writable && line.Writable();
+    }
+    std::lock_guard lock(m_mutex);
+    if (platform::Result appended = Append(writable, text, lines.size()); !appended)
+        return appended;
+    for (RecordLine& line : lines)
+        m_record.Apply(std::move(line));
+    return {};
 }
 
 platform::Result InstallJournal::Sync() {

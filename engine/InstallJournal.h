@@ -10,6 +10,7 @@
 #include <stop_token>
 #include <string>
 #include <thread>
+#include <vector>
 
 // Writes the install record as the installation goes. Every directory and
 // every file is appended before it takes its name, so a copy that fails, or
@@ -53,6 +54,12 @@ public:
     // `named` with no replacement pending) is left out when it would not.
     platform::Result Write(RecordLine line);
 
+    // Write for several lines that add entries (files written), appended
+    // at once: all of them or none, with the error. Each copying thread
+    // records a run of files so, asking for the lock and the disk once for
+    // the run.
+    platform::Result WriteAll(std::vector<RecordLine>& lines);
+
     // Syncs now everything appended so far; fails when an append or a sync
     // failed, now or before.
     platform::Result Sync();
@@ -64,7 +71,7 @@ public:
 
 private:
     // Both with m_mutex held.
-    platform::Result Append(const RecordLine& line, const std::string& text);
+    platform::Result Append(bool writable, const std::string& text, std::uint64_t count);
     platform::Result Health() const;
     void SyncInBackground(std::stop_token stop);
 

@@ -386,7 +386,10 @@ Result Directory::List(std::vector<DirectoryEntry>& entries) const {
 }
 
 std::optional<std::string> Directory::Find(std::string_view name, struct stat& st) const {
-    if (m_fd < 0)
+    // A directory still to be made (see PrepareSubdirectory) has its index
+    // from the start, and gets its descriptor on another thread: it is
+    // read only for a name found there.
+    if (!m_namesRead && m_fd < 0)
         return std::nullopt;
     if (!m_namesRead) {
         std::string exact(name);
@@ -547,6 +550,63 @@ Result Directory::OpenOrMakeSubdirectory(std::string_view name, const MakeHook& 
     }
 }
 
+bool Directory::PrepareSubdirectory(std::string_view name, Directory& child) {
+    struct stat st {};
+    if (!m_namesRead && m_fd < 0)
+        return false;
+    if (Find(name, st))
+        return false;
+    const std::string wanted(name);
+    child.Close();
+    child.m_path = ChildPath(wanted);
+    child.m_below = m_below;
+    child.m_drive = m_drive;
+    child.m_namesRead = true;
+    Note(wanted);
+    return true;
+}
+
+Result Directory::MakePreparedSubdirectory(const MakeHook& aboutToMake, Directory& child,
+                                           bool& made) const {
+    made = false;
+    const std::string_view path = child.m_path;
+    const std::string name(path.substr(path.rfind('\\') + 1));
+    if (aboutToMake)
+        if (Result allowed = aboutToMake(child.m_path); !allowed)
+            return allowed;
+    int fd = -1;
+    if (::mkdirat(m_fd, name.c_str(), 0777) == 0) {
+        made = true;
+        fd = ::openat(m_fd, name.c_str(), kDirectoryFlags);
+        if (fd < 0)
+            return Result::FromErrno(errno, true);
+        // Made here, so on this file system: nothing to ask.
+        child.m_device = m_device;
+        child.m_fd = fd;
+        return {};
+    }
+    if (errno != EEXIST)
+        return Result::FromErrno(errno, true);
+    // Another program made it first: no failure, if it is a directory.
+    struct stat st {};
+    if (::fstatat(m_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return Result::FromErrno(errno, true);
+    Directory opened;
+    const Outcome<Opened> outcome = OpenChild(name, st, opened);
+    switch (outcome.kind) {
+    case Opened::Yes:
+        opened.RemoveCopyLeftovers();
+        child.m_device = opened.m_device;
+        child.m_fd = std::exchange(opened.m_fd, -1);
+        return {};
+    case Opened::Link:
+    case Opened::Mount:
+        return Result::Failure(win::ERROR_ACCESS_DENIED);
+    default:
+        return Result::Failure(outcome.error);
+    }
+}
+
 std::uint64_t Directory::FileSize(const DirectoryEntry& entry) const {
     if (entry.kind != EntryKind::File)
         return 0;
@@ -618,6 +678,53 @@ Directory::CopyTarget Directory::PrepareCopyIn(std::string_view as) {
     return target;
 }
 
+Result Directory::WriteCopyIn(const Directory& source, const DirectoryEntry& entry,
+                              const CopyTarget& target, std::optional<DWORD> attributes,
+                              const NamingHook& aboutToTakeItsName) const {
+    UnnamedFile file;
+    if (Result written = WriteCopyUnnamed(source, entry, target, attributes, file); !written)
+        return written;
+    if (aboutToTakeItsName)
+        if (Result allowed = aboutToTakeItsName(file.stamp); !allowed) {
+            DropCopy(file);
+            return allowed;
+        }
+    return NameCopy(target, file);
+}
+
+Result Directory::WriteCopyUnnamed(const Directory& source, const DirectoryEntry& entry,
+                                   const CopyTarget& target, std::optional<DWORD> attributes,
+                                   UnnamedFile& file) const {
+    struct stat src {};
+    int in = -1;
+    if (Result opened = source.OpenFile(entry, src, in); !opened)
+        return opened;
+    DWORD refusal = target.refusal;
+    if (refusal == win::ERROR_SUCCESS && target.replacing && src.st_dev == target.device &&
+        src.st_ino == target.inode)
+        refusal = win::ERROR_SHARING_VIOLATION; // never truncate the source
+    if (refusal != win::ERROR_SUCCESS) {
+        ::close(in);
+        return Result::Failure(refusal);
+    }
+    const CopyError failure =
+        platform::WriteCopyUnnamed(in, src, m_fd, m_device, target.replacing, attributes, file);
+    ::close(in);
+    if (failure.err)
+        return Result::FromErrno(failure.err, true, failure.transfer);
+    return {};
+}
+
+Result Directory::NameCopy(const CopyTarget& target, UnnamedFile& file) const {
+    if (const int err = NameFile(m_fd, target.name, file))
+        return Result::FromErrno(err, true);
+    return {};
+}
+
+void Directory::DropCopy(UnnamedFile& file) const {
+    DropFile(m_fd, file);
+}
+
 namespace {
 
 // The naming hook as the file writers take it: its failure is kept for the
@@ -637,32 +744,6 @@ struct HookCall {
 };
 
 } // namespace
-
-Result Directory::WriteCopyIn(const Directory& source, const DirectoryEntry& entry,
-                              const CopyTarget& target, std::optional<DWORD> attributes,
-                              const NamingHook& aboutToTakeItsName) const {
-    struct stat src {};
-    int in = -1;
-    if (Result opened = source.OpenFile(entry, src, in); !opened)
-        return opened;
-    DWORD refusal = target.refusal;
-    if (refusal == win::ERROR_SUCCESS && target.replacing && src.st_dev == target.device &&
-        src.st_ino == target.inode)
-        refusal = win::ERROR_SHARING_VIOLATION; // never truncate the source
-    if (refusal != win::ERROR_SUCCESS) {
-        ::close(in);
-        return Result::Failure(refusal);
-    }
-    HookCall naming{aboutToTakeItsName, {}};
-    const CopyError failure = WriteCopy(in, src, m_fd, m_device, target.name, target.replacing,
-                                        attributes, naming.AsStampHook());
-    ::close(in);
-    if (failure.err == ECANCELED && !naming.failure)
-        return naming.failure;
-    if (failure.err)
-        return Result::FromErrno(failure.err, true, failure.transfer);
-    return {};
-}
 
 Result Directory::WriteFile(std::string_view name, std::string_view contents,
                             const NamingHook& aboutToTakeItsName) {

@@ -113,6 +113,20 @@ public:
     Result OpenOrMakeSubdirectory(std::string_view name, const MakeHook& aboutToMake,
                                   Directory& child, bool& made);
 
+    // OpenOrMakeSubdirectory in two halves, for a subdirectory that is not
+    // there yet, so its making may be left to another thread as the copy of
+    // a file may. The first, on the owner's thread, says whether `name` is
+    // missing (false: it is there, or cannot be looked up: open it with
+    // OpenOrMakeSubdirectory); when it is, `child` becomes the directory it
+    // will be, with its path and an empty index of names that the owner may
+    // go on using, and the name is noted as taken. The second, on any thread
+    // and before anything is written into `child`, makes it and opens it, as
+    // OpenOrMakeSubdirectory would; it touches neither index, nor anything
+    // of `child` but its descriptor. Both objects must live until it returns.
+    bool PrepareSubdirectory(std::string_view name, Directory& child);
+    Result MakePreparedSubdirectory(const MakeHook& aboutToMake, Directory& child,
+                                    bool& made) const;
+
     // Opens the regular file `entry` (as List gave it, by its exact name) for
     // reading, with its description in `st`, never waiting on what is not a
     // regular file: its descriptor in `fd`, which the caller closes.
@@ -146,6 +160,16 @@ public:
     Result WriteCopyIn(const Directory& source, const DirectoryEntry& entry,
                        const CopyTarget& target, std::optional<DWORD> attributes,
                        const NamingHook& aboutToTakeItsName) const;
+
+    // WriteCopyIn in two halves again, so the copies of several files may be
+    // announced at once: the copy, written under no name yet (see
+    // platform::WriteUnnamed), then given `target`'s name, or dropped.
+    // Neither touches an index.
+    Result WriteCopyUnnamed(const Directory& source, const DirectoryEntry& entry,
+                            const CopyTarget& target, std::optional<DWORD> attributes,
+                            UnnamedFile& file) const;
+    Result NameCopy(const CopyTarget& target, UnnamedFile& file) const;
+    void DropCopy(UnnamedFile& file) const;
 
     // Writes `contents` as the file `name`, replacing a file of that name
     // that is neither read-only nor a link; it takes its name only when complete

@@ -13,6 +13,7 @@
 #include <sys/ioctl.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -192,18 +193,17 @@ void UseUnnamedFiles(bool use) {
     g_unnamedAllowed.store(use, std::memory_order_relaxed);
 }
 
-int PublishFile(int dirFd, dev_t dirDevice, const std::string& name, bool replacing, mode_t mode,
-                const std::function<int(int out)>& write, const StampHook& aboutToTakeItsName) {
-    std::string temporary;
+int WriteUnnamed(int dirFd, dev_t dirDevice, bool replacing, mode_t mode,
+                 const std::function<int(int out)>& write, UnnamedFile& file) {
+    file = UnnamedFile{};
     int out = replacing ? -1 : OpenUnnamed(dirFd, dirDevice, mode);
     const bool unnamed = out >= 0;
     if (!unnamed)
-        out = OpenTemporary(dirFd, temporary);
+        out = OpenTemporary(dirFd, file.temporary);
     if (out < 0)
         return errno;
 
     int err = write(out);
-    win::FileStamp stamp;
     // Made with its final mode, which the process's umask may narrow: set
     // again unless the file's own description shows it is as it should be.
     // A change of mode leaves the modification time as it is.
@@ -213,60 +213,84 @@ int PublishFile(int dirFd, dev_t dirDevice, const std::string& name, bool replac
     if (!err && (written.st_mode & 07777) != mode && ::fchmod(out, mode) != 0 &&
         !KeepsNoModesOrTimes(errno))
         err = errno;
-    stamp = win::FileStamp::Of(written);
-    auto announce = [&] {
-        if (!err && aboutToTakeItsName && !aboutToTakeItsName(stamp))
-            err = ECANCELED;
-    };
-
+    file.stamp = win::FileStamp::Of(written);
     if (unnamed) {
-        // Linked while still open: a write-back failure then takes the name away again.
-        announce();
-        if (!err) {
-            err = LinkUnnamed(out, dirFd, name);
-            if (err == EEXIST) {
-                // Somebody made the name since it was looked up: replaced as any file is.
-                for (int attempt = 0; attempt < 100 && err == EEXIST; ++attempt) {
-                    temporary = TemporaryName();
-                    err = LinkUnnamed(out, dirFd, temporary);
-                }
-                if (!err && ::renameat(dirFd, temporary.c_str(), dirFd, name.c_str()) != 0) {
-                    err = errno;
-                    ::unlinkat(dirFd, temporary.c_str(), 0);
-                }
-            }
-            if (::close(out) != 0 && !err) {
-                err = errno;
-                ::unlinkat(dirFd, name.c_str(), 0);
-            }
-        } else {
+        // Kept open until it is linked into place: a write-back failure then
+        // takes the name away again.
+        if (err)
             ::close(out);
-        }
+        else
+            file.fd = out;
         return err;
     }
-
     if (::close(out) != 0 && !err)
         err = errno;
-    announce();
-    if (!err && ::renameat(dirFd, temporary.c_str(), dirFd, name.c_str()) != 0)
-        err = errno;
     if (err)
-        ::unlinkat(dirFd, temporary.c_str(), 0);
-    else
-        KeepAnnouncedTime(dirFd, name, stamp);
+        ::unlinkat(dirFd, file.temporary.c_str(), 0);
     return err;
 }
 
-CopyError WriteCopy(int in, const struct stat& source, int dirFd, dev_t dirDevice,
-                    const std::string& name, bool replacing, std::optional<DWORD> attributes,
-                    const StampHook& aboutToTakeItsName) {
+int NameFile(int dirFd, const std::string& name, UnnamedFile& file) {
+    int err = 0;
+    if (file.fd >= 0) {
+        err = LinkUnnamed(file.fd, dirFd, name);
+        if (err == EEXIST) {
+            // Somebody made the name since it was looked up: replaced as any file is.
+            std::string temporary;
+            for (int attempt = 0; attempt < 100 && err == EEXIST; ++attempt) {
+                temporary = TemporaryName();
+                err = LinkUnnamed(file.fd, dirFd, temporary);
+            }
+            if (!err && ::renameat(dirFd, temporary.c_str(), dirFd, name.c_str()) != 0) {
+                err = errno;
+                ::unlinkat(dirFd, temporary.c_str(), 0);
+            }
+        }
+        if (::close(std::exchange(file.fd, -1)) != 0 && !err) {
+            err = errno;
+            ::unlinkat(dirFd, name.c_str(), 0);
+        }
+        return err;
+    }
+    if (::renameat(dirFd, file.temporary.c_str(), dirFd, name.c_str()) != 0) {
+        err = errno;
+        ::unlinkat(dirFd, file.temporary.c_str(), 0);
+    } else {
+        KeepAnnouncedTime(dirFd, name, file.stamp);
+    }
+    file.temporary.clear();
+    return err;
+}
+
+void DropFile(int dirFd, UnnamedFile& file) {
+    if (file.fd >= 0)
+        ::close(std::exchange(file.fd, -1));
+    else if (!file.temporary.empty())
+        ::unlinkat(dirFd, file.temporary.c_str(), 0);
+    file.temporary.clear();
+}
+
+int PublishFile(int dirFd, dev_t dirDevice, const std::string& name, bool replacing, mode_t mode,
+                const std::function<int(int out)>& write, const StampHook& aboutToTakeItsName) {
+    UnnamedFile file;
+    if (const int err = WriteUnnamed(dirFd, dirDevice, replacing, mode, write, file))
+        return err;
+    if (aboutToTakeItsName && !aboutToTakeItsName(file.stamp)) {
+        DropFile(dirFd, file);
+        return ECANCELED;
+    }
+    return NameFile(dirFd, name, file);
+}
+
+CopyError WriteCopyUnnamed(int in, const struct stat& source, int dirFd, dev_t dirDevice,
+                           bool replacing, std::optional<DWORD> attributes, UnnamedFile& file) {
     mode_t mode = source.st_mode & 07777;
     if (attributes)
         mode = (*attributes & win::FILE_ATTRIBUTE_READONLY) ? (mode & ~S_IWUSR) : (mode | S_IWUSR);
     // Everything but the contents' reads writes the copy.
     win::Transfer transfer = win::Transfer::Writing;
-    const int err = PublishFile(
-        dirFd, dirDevice, name, replacing, mode,
+    const int err = WriteUnnamed(
+        dirFd, dirDevice, replacing, mode,
         [&](int out) {
             const CopyError copied = CopyContents(in, source.st_dev, out, dirDevice,
                                                   static_cast<std::uint64_t>(source.st_size));
@@ -279,8 +303,23 @@ CopyError WriteCopy(int in, const struct stat& source, int dirFd, dev_t dirDevic
                 CopyAttributes(in, out, attributes);
             return err;
         },
-        aboutToTakeItsName);
+        file);
     return {err, err ? transfer : win::Transfer::Writing};
+}
+
+CopyError WriteCopy(int in, const struct stat& source, int dirFd, dev_t dirDevice,
+                    const std::string& name, bool replacing, std::optional<DWORD> attributes,
+                    const StampHook& aboutToTakeItsName) {
+    UnnamedFile file;
+    const CopyError written =
+        WriteCopyUnnamed(in, source, dirFd, dirDevice, replacing, attributes, file);
+    if (written.err)
+        return written;
+    if (aboutToTakeItsName && !aboutToTakeItsName(file.stamp)) {
+        DropFile(dirFd, file);
+        return {ECANCELED, win::Transfer::Writing};
+    }
+    return {NameFile(dirFd, name, file), win::Transfer::Writing};
 }
 
 } // namespace platform

@@ -44,6 +44,21 @@ using StampHook = std::function<bool(const win::FileStamp&)>;
 int PublishFile(int dirFd, dev_t dirDevice, const std::string& name, bool replacing, mode_t mode,
                 const std::function<int(int out)>& write, const StampHook& aboutToTakeItsName);
 
+// PublishFile in two halves, so that several files may be announced at
+// once before any takes its name: WriteUnnamed writes the file and leaves it
+// without its name (0, or the errno of the first failure with nothing left);
+// then NameFile gives it its name, or DropFile drops it. Until then the file
+// holds a descriptor (an unnamed file) or a temporary name.
+struct UnnamedFile {
+    int fd = -1;
+    std::string temporary;
+    win::FileStamp stamp;
+};
+int WriteUnnamed(int dirFd, dev_t dirDevice, bool replacing, mode_t mode,
+                 const std::function<int(int out)>& write, UnnamedFile& file);
+int NameFile(int dirFd, const std::string& name, UnnamedFile& file);
+void DropFile(int dirFd, UnnamedFile& file);
+
 // The errno of a copy's failure (0: none), and whether it came reading the
 // source or writing the copy: a read error on the CD is not a write error
 // on the disk.
@@ -58,6 +73,10 @@ struct CopyError {
 CopyError WriteCopy(int in, const struct stat& source, int dirFd, dev_t dirDevice,
                     const std::string& name, bool replacing, std::optional<DWORD> attributes,
                     const StampHook& aboutToTakeItsName);
+
+// WriteCopy's first half: the copy, left without its name (see WriteUnnamed).
+CopyError WriteCopyUnnamed(int in, const struct stat& source, int dirFd, dev_t dirDevice,
+                           bool replacing, std::optional<DWORD> attributes, UnnamedFile& file);
 
 // For tests and benchmarks: whether unnamed files may be used (they are
 // when the file system supports them); false writes every copy under a

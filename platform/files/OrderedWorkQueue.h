@@ -61,9 +61,12 @@ public:
     OrderedWorkQueue& operator=(const OrderedWorkQueue&) = delete;
 
     // On the handing thread: hands in a task whose items end before `end`.
-    // When the queue is full, waits until half of it is taken or a failure
-    // is known.
-    void Hand(Task task, std::uint64_t end) {
+    // An `inOrder` task (one item, `end` - 1) is begun only once every item
+    // before it is done, and no task handed in after it is begun before it
+    // is done: work the later tasks need, which must not be done when an
+    // earlier item fails. When the queue is full, waits until half of it is
+    // taken or a failure is known.
+    void Hand(Task task, std::uint64_t end, bool inOrder = false) {
         if (m_threadCount == 0) {
             m_run(task);
             return;
@@ -72,9 +75,14 @@ public:
         while (static_cast<int>(m_threads.size()) < m_threadCount)
             m_threads.emplace_back([this](std::stop_token stop) { Work(stop); });
         std::unique_lock lock(m_mutex);
-        m_queue.push_back(std::move(task));
+        m_queue.push_back({std::move(task), inOrder ? end - 1 : kNone});
         m_queued = end;
-        m_work.notify_one();
+        // A thread that sleeps is woken; one busy takes it when it is
+        // through. One held back is woken when what it waits for is done.
+        if (m_idle > 0 && Takeable())
+            m_work.notify_one();
+        else if (m_idle > 0)
+            m_held = true;
         if (m_queue.size() >= kQueued && m_failedAt == kNone) {
             lock.unlock();
             WaitWhile([this] { return m_queue.size() > kRefill && m_failedAt == kNone; });
@@ -120,6 +128,11 @@ public:
         }
         // After the failure: whoever reads it sees the failure among these.
         m_finishedSeen.store(m_finished, std::memory_order_release);
+        // A task held back for these may be begun now.
+        if (m_held && m_idle > 0 && Takeable()) {
+            m_held = false;
+            m_work.notify_all();
+        }
         if (m_handerWaits &&
             (m_wake == Wake::ForEachTask || failed != kNone || m_finished >= m_queued))
             m_handing.notify_one();
@@ -165,18 +178,36 @@ private:
             ;
     }
 
+    // Whether the front task may be begun: an in-order one once every item
+    // before it is done, and none while an in-order one is under way.
+    bool Takeable() const {
+        if (m_queue.empty() || m_finished < m_inOrderEnd)
+            return false;
+        return m_queue.front().inOrderAt == kNone || m_finished >= m_queue.front().inOrderAt;
+    }
+
     void Work(std::stop_token stop) {
         std::unique_lock lock(m_mutex);
         while (true) {
-            if (!m_work.wait(lock, stop, [this] { return !m_queue.empty(); }))
+            ++m_idle;
+            const bool woken = m_work.wait(lock, stop, [this] {
+                if (Takeable())
+                    return true;
+                m_held = m_held || !m_queue.empty();
+                return false;
+            });
+            --m_idle;
+            if (!woken)
                 return;
-            Task task = std::move(m_queue.front());
+            Queued queued = std::move(m_queue.front());
             m_queue.pop_front();
+            if (queued.inOrderAt != kNone)
+                m_inOrderEnd = queued.inOrderAt + 1;
             if (m_handerWaits && m_queue.size() == kRefill)
                 m_handing.notify_one();
             lock.unlock();
-            m_run(task);
-            task = Task{}; // what it holds open is let go of here, not under the lock
+            m_run(queued.task);
+            queued = Queued{}; // what it holds open is let go of here, not under the lock
             lock.lock();
         }
     }
@@ -203,10 +234,17 @@ private:
     std::mutex m_mutex;                 // guards everything below but the threads
     std::condition_variable_any m_work; // for the threads: a task is waiting
     std::condition_variable m_handing;  // for the handing thread: room, the end, a failure
-    std::deque<Task> m_queue;
-    std::uint64_t m_queued = 0;                   // the items handed to the threads
-    std::uint64_t m_finished = 0;                 // every item before this one is done
-    std::deque<bool> m_doneAhead;                 // done items from m_finished on
+    struct Queued {
+        Task task;
+        std::uint64_t inOrderAt = kNone; // its item, for an in-order task
+    };
+    std::deque<Queued> m_queue;
+    std::uint64_t m_inOrderEnd = 0; // nothing is begun before the items below this are done
+    int m_idle = 0;                 // threads waiting for a task
+    bool m_held = false;            // a thread waits while a task is held back
+    std::uint64_t m_queued = 0;     // the items handed to the threads
+    std::uint64_t m_finished = 0;   // every item before this one is done
+    std::deque<bool> m_doneAhead;   // done items from m_finished on
     std::atomic<std::uint64_t> m_finishedSeen{0}; // read without the lock
     std::uint64_t m_failedAt = kNone;
     std::atomic<std::uint64_t> m_failedAtSeen{kNone}; // read without the lock between items
