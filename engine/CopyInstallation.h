@@ -8,7 +8,7 @@
 
 // The copy of the CD's "bin" and "src" trees, as plain functions that report
 // their progress; the Copying dialog only shows what they report. Every
-// failure returns false at once with the thread's last error left for
+// failure returns at once with its error, which the dialog hands to
 // ShowLastError, and nothing after it is copied.
 
 struct CopyProgress {

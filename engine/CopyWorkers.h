@@ -46,8 +46,8 @@ public:
     // Hands in work the files handed in after it need (the making of their
     // folder): it is done on one of the threads once every file before it
     // is copied, and none after it is begun before it is done; nothing is
-    // done after a failure. False from it fails the copy there, with the
-    // last error it left. False when a failure is known: the walk then stops.
+    // done after a failure. Its failure fails the copy there. False when a
+    // failure is known: the walk then stops.
     bool Step(std::function<platform::Result()> step);
     // Progress to show once every file handed in so far is copied.
     void Then(std::function<void()> show);

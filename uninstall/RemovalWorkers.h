@@ -27,7 +27,7 @@ public:
     using Removal = platform::Directory::Removal;
     struct Outcome {
         std::optional<Removal> removal; // nothing: never tried
-        DWORD error = 0;                // the last error it left
+        DWORD error = 0;                // the error its call gave back
     };
 
     // `threads` deleting threads (see platform::WorkerThreads); with none,

@@ -108,7 +108,7 @@ public:
     void StopAfter(std::uint64_t ordinal) { Lower(m_failedAtSeen, ordinal); }
     // The items from `first` on, `count` of them, are done (tried or not);
     // `failed` is the first of them that failed (kNone: none did), with the
-    // last error it left.
+    // error its call gave back.
     void Done(std::uint64_t first, std::size_t count, std::uint64_t failed = kNone,
               DWORD error = 0) {
         std::lock_guard lock(m_mutex);
@@ -157,7 +157,7 @@ public:
     }
     // Whether a failure is known already.
     bool Failed() const { return m_failedAtSeen.load(std::memory_order_acquire) != kNone; }
-    // The last error the first failure in order left, if one is known.
+    // The error of the first failure in order, if one is known.
     std::optional<DWORD> Failure() {
         std::lock_guard lock(m_mutex);
         if (m_failedAt == kNone)
