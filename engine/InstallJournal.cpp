@@ -68,11 +68,6 @@ void InstallJournal::SyncInBackground(std::stop_token stop) {
     }
 }
 
-int InstallJournal::Error() const {
-    std::lock_guard lock(m_mutex);
-    return m_error;
-}
-
 platform::Result InstallJournal::Health() const {
     return m_error == 0 ? platform::Result() : platform::Result::FromErrno(m_error);
 }

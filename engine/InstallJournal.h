@@ -66,8 +66,6 @@ public:
 
     // What was recorded: read it once no other thread writes entries.
     const InstallRecord& Record() const { return m_record; }
-    // The errno of the first failure; 0 for none.
-    int Error() const;
 
 private:
     // Both with m_mutex held.

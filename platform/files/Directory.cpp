@@ -653,12 +653,6 @@ Result Directory::OpenFile(const DirectoryEntry& entry, struct stat& st, int& fd
     return {};
 }
 
-Result Directory::CopyFileIn(const Directory& source, const DirectoryEntry& entry,
-                             std::string_view as, std::optional<DWORD> attributes,
-                             const NamingHook& aboutToTakeItsName) {
-    return WriteCopyIn(source, entry, PrepareCopyIn(as), attributes, aboutToTakeItsName);
-}
-
 Directory::CopyTarget Directory::PrepareCopyIn(std::string_view as) {
     CopyTarget target;
     struct stat dst {};

@@ -135,20 +135,15 @@ public:
     // regular file or cannot be read.
     std::uint64_t FileSize(const DirectoryEntry& entry) const;
 
-    // Copies the file `entry` of `source` here as `as`, as win::CopyFile does
-    // with bFailIfExists FALSE: a read-only file, a directory or a link of
-    // that name refuses it (a link is neither followed nor replaced), and the
-    // copy takes its name only when complete (`aboutToTakeItsName` first).
-    Result CopyFileIn(const Directory& source, const DirectoryEntry& entry, std::string_view as,
-                      std::optional<DWORD> attributes, const NamingHook& aboutToTakeItsName);
-
-    // CopyFileIn in two halves, so the copying may be left to other threads.
-    // The first alone reads and changes this object's index of names, so it
-    // stays with the thread that owns the object: it finds the name the copy
-    // will take (noting it as taken) and whether it may be replaced. The
-    // second touches neither directory's index and may run on any thread
-    // while the owner goes on with other names; both objects must live until
-    // it returns.
+    // Copies the file `entry` of `source` here, as win::CopyFile does with
+    // bFailIfExists FALSE (a read-only file, a directory or a link of that
+    // name refuses it; a link is neither followed nor replaced; the copy
+    // takes its name only when complete, `aboutToTakeItsName` first), in two
+    // halves, so the copying may be left to other threads. The first alone reads and changes this
+    // object's index of names, so it stays with the thread that owns the object: it finds the name
+    // the copy will take (noting it as taken) and whether it may be replaced. The second touches
+    // neither directory's index and may run on any thread while the owner goes on with other names;
+    // both objects must live until it returns.
     struct CopyTarget {
         std::string name;
         bool replacing = false;

@@ -273,10 +273,6 @@ QWidget* MakeControl(QWidget* parent, const ControlTemplate& t, const DialogMetr
 
 } // namespace
 
-QWidget* CreateControl(QWidget* parent, const ControlTemplate& t, const DialogMetrics& metrics) {
-    return MakeControl(parent, t, metrics, true);
-}
-
 void CreateControls(QWidget* parent, const DialogTemplate& t, const DialogMetrics& metrics,
                     bool place) {
     QWidget* previous = nullptr;

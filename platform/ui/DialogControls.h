@@ -63,8 +63,6 @@ private:
 using ControlFactory = std::function<QWidget*(QWidget* parent, const ControlTemplate& t)>;
 void RegisterControlClass(const std::string& className, ControlFactory factory);
 
-// Makes one control of a template on `parent`, placed in pixels.
-QWidget* CreateControl(QWidget* parent, const ControlTemplate& t, const DialogMetrics& metrics);
 // Makes every control of a template, in template order (which is the tab
 // order). Unless `place`, the controls keep their template rectangles until
 // PlaceControls gives them their places in pixels.

@@ -239,8 +239,9 @@ TEST(DirectoryTest, AFileTakesItsNameOnlyWhenCompleteAndOnlyIfTheHookAgrees) {
                                      : platform::Result::Failure(win::ERROR_DISK_FULL);
                     };
                     const platform::Result done =
-                        copy ? to.CopyFileIn(from, {"data.bin", platform::EntryKind::File},
-                                             "DATA.bin", win::FILE_ATTRIBUTE_ARCHIVE, hook)
+                        copy ? to.WriteCopyIn(from, {"data.bin", platform::EntryKind::File},
+                                              to.PrepareCopyIn("DATA.bin"),
+                                              win::FILE_ATTRIBUTE_ARCHIVE, hook)
                              : to.WriteFile("DATA.bin", std::string(70000, 'd'), hook);
                     EXPECT_EQ(static_cast<bool>(done), agree);
                     EXPECT_EQ(seenThen, replacing ? "ooo" : "(none)");

@@ -147,7 +147,8 @@ TEST_F(FileSystemTest, ACopyOfASourceThatCannotBeReadIsAReadFault) {
              }
              for (const auto& entry : entries)
                  if (entry.name == shortFile->filename().string())
-                     return to.CopyFileIn(from, entry, "copied", FILE_ATTRIBUTE_ARCHIVE, {})
+                     return to.WriteCopyIn(from, entry, to.PrepareCopyIn("copied"),
+                                           FILE_ATTRIBUTE_ARCHIVE, {})
                                 .SetLastError() != FALSE;
              ADD_FAILURE() << "the folder does not list " << *shortFile;
              return true;
