@@ -23,18 +23,6 @@ void ProgressBar::GetRange(int& lower, int& upper) const {
     upper = m_upper;
 }
 
-int ProgressBar::SetPos(int pos) {
-    int old = m_pos;
-    m_pos = std::clamp(pos, std::min(m_lower, m_upper), std::max(m_lower, m_upper));
-    Moved(old);
-    return old;
-}
-
-int ProgressBar::OffsetPos(int delta) {
-    return SetPos(static_cast<int>(
-        std::clamp<long long>(static_cast<long long>(m_pos) + delta, INT_MIN, INT_MAX)));
-}
-
 int ProgressBar::SetStep(int step) {
     int old = m_step;
     m_step = step;

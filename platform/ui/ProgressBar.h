@@ -18,11 +18,7 @@ public:
     // inside the new range.
     void SetRange(int lower, int upper);
     void GetRange(int& lower, int& upper) const;
-    // PBM_SETPOS: clamped to the range. Returns the previous position.
-    int SetPos(int pos);
     int GetPos() const { return m_pos; }
-    // PBM_DELTAPOS: moves by `delta`, clamped. Returns the previous position.
-    int OffsetPos(int delta);
     // PBM_SETSTEP. Returns the previous step.
     int SetStep(int step);
     // PBM_STEPIT: one step; past the maximum (or below the minimum for a

@@ -30,14 +30,8 @@ void CProgressCtrl::GetRange(int& lower, int& upper) const {
         bar->GetRange(lower, upper);
 }
 
-int CProgressCtrl::SetPos(int pos) {
-    return Bar() ? Bar()->SetPos(pos) : 0;
-}
 int CProgressCtrl::GetPos() const {
     return Bar() ? Bar()->GetPos() : 0;
-}
-int CProgressCtrl::OffsetPos(int delta) {
-    return Bar() ? Bar()->OffsetPos(delta) : 0;
 }
 int CProgressCtrl::SetStep(int step) {
     return Bar() ? Bar()->SetStep(step) : 0;

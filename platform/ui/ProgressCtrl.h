@@ -17,11 +17,9 @@ public:
 
     void SetRange(short lower, short upper); // PBM_SETRANGE: 16 bits each
     void GetRange(int& lower, int& upper) const;
-    int SetPos(int pos); // PBM_SETPOS
     int GetPos() const;
-    int OffsetPos(int delta); // PBM_DELTAPOS
-    int SetStep(int step);    // PBM_SETSTEP
-    int StepIt();             // PBM_STEPIT
+    int SetStep(int step); // PBM_SETSTEP
+    int StepIt();          // PBM_STEPIT
 
     platform::ProgressBar* Bar() const;
 };
