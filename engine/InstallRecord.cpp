@@ -504,30 +504,6 @@ std::optional<InstallRecord> InstallRecord::Parse(const std::string& text) {
     return record;
 }
 
-fs::path InstallRecord::Location() {
-    return RecordFile().Location();
-}
-
-std::optional<InstallRecord> InstallRecord::Load() {
-    return RecordFile().Read();
-}
-
-bool InstallRecord::Save() const {
-    return RecordFile().Save(*this);
-}
-
-bool InstallRecord::Remove() {
-    return RecordFile().Remove();
-}
-
-std::optional<fs::path> InstallRecord::SetAside() {
-    return RecordFile().SetAside();
-}
-
-std::vector<fs::path> InstallRecord::DamagedCopies() {
-    return RecordFile().DamagedCopies();
-}
-
 RecordLine RecordLine::Install(std::string path) {
     return {Kind::Install, std::move(path), {}, false};
 }

@@ -115,15 +115,6 @@ struct InstallRecord {
     // out.
     static std::optional<InstallRecord> Parse(const std::string& text);
 
-    // The record file in the machine directory; RecordFile owns it, these
-    // pass on to it.
-    static std::filesystem::path Location();
-    static std::optional<InstallRecord> Load();
-    bool Save() const;
-    static bool Remove();
-    static std::optional<std::filesystem::path> SetAside();
-    static std::vector<std::filesystem::path> DamagedCopies();
-
 private:
     // Where each entry of a long list stands, by the hash of its path, so
     // merging many entries stays linear without a second copy of every

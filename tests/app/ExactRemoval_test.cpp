@@ -5,6 +5,7 @@
 // of two installations, a lock that cannot be taken, and a drive that must
 // be free to go once a command is done.
 #include "engine/InstallationLock.h"
+#include "engine/RecordFile.h"
 #include "platform/files/FileCopy.h"
 #include "platform/files/WinPath.h"
 #include "platform/files/WindowsPath.h"
@@ -41,7 +42,7 @@ protected:
 
     // What the record names, as a set of lines.
     static std::vector<std::string> RecordLines() {
-        std::ifstream in(InstallRecord::Location());
+        std::ifstream in(RecordFile().Location());
         std::vector<std::string> lines;
         for (std::string line; std::getline(in, line);)
             lines.push_back(line);
@@ -139,7 +140,7 @@ TEST_F(ExactRemovalTest, AShortcutStageKilledAtAnyPointLeavesNothingUnrecorded) 
             RunChildUntil({"D:", "C:\\Velmora", folder},
                           [&] { return links() >= before + entries; });
 
-            auto record = InstallRecord::Load();
+            auto record = RecordFile().Read();
             ASSERT_TRUE(record);
             if (fs::exists(Programs() / "Velmora")) {
                 EXPECT_TRUE(record->FindFolder(folder));
@@ -207,9 +208,9 @@ TEST_F(ExactRemovalTest, ARecordThatCannotBeWrittenStopsTheInstallation) {
     EXPECT_THAT(Install("F:\\Velmora"),
                 ElementsAre("There is not enough space on the disk.", kFailed));
     EXPECT_EQ(Setting("Install"), "");
-    auto record = InstallRecord::Load();
+    auto record = RecordFile().Read();
     ASSERT_TRUE(record) << "only whole lines are left in the record";
-    EXPECT_TRUE(InstallRecord::DamagedCopies().empty());
+    EXPECT_TRUE(RecordFile().DamagedCopies().empty());
     int onDisk = 0;
     for (const auto& e : fs::recursive_directory_iterator(machine.Root() / "target")) {
         ++onDisk;
@@ -335,7 +336,7 @@ TEST_F(ExactRemovalTest, ARecordSetAsideAsDamagedIsNamedByUninstall) {
     std::vector<std::string> lines = RecordLines();
     lines[lines.size() / 2].replace(0, lines[lines.size() / 2].find('\t'), "dyr");
     {
-        std::ofstream out(InstallRecord::Location(), std::ios::trunc);
+        std::ofstream out(RecordFile().Location(), std::ios::trunc);
         for (const std::string& line : lines)
             out << line << "\n";
     }
@@ -343,7 +344,7 @@ TEST_F(ExactRemovalTest, ARecordSetAsideAsDamagedIsNamedByUninstall) {
     const std::string told =
         "The record of what Velmora installed was damaged, so Velmora could not trust it and did "
         "not delete anything it names. It was kept here:\n\n" +
-        *platform::ToWindowsPath(InstallRecord::Location().string() + ".damaged") +
+        *platform::ToWindowsPath(RecordFile().Location().string() + ".damaged") +
         "\n\nYou will have to delete what it names manually.";
     // The second Install found the folders there, so they are not its own:
     // they stay, and are named.

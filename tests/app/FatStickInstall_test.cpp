@@ -1,6 +1,7 @@
 // Install and Uninstall onto a FAT stick through FUSE (see FatStick): a
 // file system that refuses every change of mode, rounds times and finds a
 // name in any letter case.
+#include "engine/RecordFile.h"
 #include "tests/app/RecordedCommandsFixture.h"
 #include "tests/support/FatStick.h"
 
@@ -42,7 +43,7 @@ TEST_F(FatStickInstallTest, TypedInOtherCaseInstallsAndUninstallsToTheUsersOwnFi
     ASSERT_THAT(Install("e:\\VELMORA"), ElementsAre("Velmora is now installed."));
     for (const char* tree : {"bin", "src"})
         EXPECT_EQ(Layout(stick->Root() / "Velmora" / tree), Layout(cd / tree)) << tree;
-    std::ifstream record(InstallRecord::Location());
+    std::ifstream record(RecordFile().Location());
     std::string line;
     std::getline(record, line); // the header
     while (std::getline(record, line))

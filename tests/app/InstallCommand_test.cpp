@@ -2,6 +2,7 @@
 // CD, answered as a person would.
 #include "app/InstallCommand.h"
 #include "engine/InstallRecord.h"
+#include "engine/RecordFile.h"
 #include "platform/files/FileSystem.h"
 #include "platform/registry/Registry.h"
 #include "platform/ui/CPropertySheet.h"
@@ -58,7 +59,7 @@ TEST_F(InstallCommandTest, FinishWithTheDefaultsInstallsThenTellsThenRecords) {
     EXPECT_EQ(Setting("Install"), "C:\\Velmora");
     EXPECT_EQ(Setting("Shortcuts"), "C:\\Windows\\Start Menu\\Programs\\Velmora");
 
-    auto record = InstallRecord::Load();
+    auto record = RecordFile().Read();
     ASSERT_TRUE(record);
     EXPECT_EQ(record->installDirs, std::vector<std::string>{"C:\\Velmora"});
     EXPECT_EQ(record->shortcutFolders, (std::vector<InstallRecord::Folder>{
@@ -88,7 +89,7 @@ TEST_F(InstallCommandTest, CancelOnEitherPageLeavesNothingBehind) {
         EXPECT_FALSE(fs::exists(Programs() / "Velmora"));
         EXPECT_EQ(Setting("Install"), "");
         EXPECT_EQ(Setting("Shortcuts"), "");
-        EXPECT_FALSE(InstallRecord::Load());
+        EXPECT_FALSE(RecordFile().Read());
     }
 }
 
@@ -112,7 +113,7 @@ TEST_F(InstallCommandTest, AFailingCopySaysSoAndRecordsWhatItWrote) {
     EXPECT_EQ(failed.icon, QMessageBox::Critical);
     EXPECT_FALSE(fs::exists(Programs() / "Velmora"));
     EXPECT_EQ(Setting("Install"), "");
-    auto record = InstallRecord::Load();
+    auto record = RecordFile().Read();
     ASSERT_TRUE(record);
     std::set<std::string> recorded, written;
     for (const auto& f : record->files)
@@ -153,7 +154,7 @@ TEST_F(InstallCommandTest, ASecondInstallationElsewhereTakesOverTheSettingsAndJo
     }
     EXPECT_EQ(Setting("Install"), "C:\\Velmora Two");
     EXPECT_EQ(Setting("Shortcuts"), "C:\\Windows\\Start Menu\\Programs\\Velmora Two");
-    EXPECT_EQ(InstallRecord::Load()->installDirs,
+    EXPECT_EQ(RecordFile().Read()->installDirs,
               (std::vector<std::string>{"C:\\Velmora", "C:\\Velmora Two"}));
     EXPECT_TRUE(fs::exists(C() / "Velmora" / "bin" / "Terrain" / "terrain.exe"))
         << "the first files stay";

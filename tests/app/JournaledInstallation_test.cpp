@@ -4,6 +4,7 @@
 #include "app/InstallCommand.h"
 #include "engine/InstallRecord.h"
 #include "engine/InstallationLock.h"
+#include "engine/RecordFile.h"
 #include "platform/files/WorkerThreads.h"
 #include "platform/ui/CPropertySheet.h"
 #include "tests/app/RecordedCommandsFixture.h"
@@ -92,7 +93,7 @@ TEST_F(JournaledInstallationTest, ACopyKilledPartWayLeavesARecordOfEveryFile) {
 
     // Killed once the journal names a few hundred files, whatever the pace.
     RunChildUntil({"E:", "C:\\Velmora"}, [] {
-        std::ifstream in(InstallRecord::Location());
+        std::ifstream in(RecordFile().Location());
         std::string line;
         int files = 0;
         while (std::getline(in, line))
@@ -100,7 +101,7 @@ TEST_F(JournaledInstallationTest, ACopyKilledPartWayLeavesARecordOfEveryFile) {
         return files >= 300;
     });
 
-    auto record = InstallRecord::Load();
+    auto record = RecordFile().Read();
     ASSERT_TRUE(record);
     std::set<std::string> recorded;
     for (const auto& f : record->files)
@@ -115,9 +116,10 @@ TEST_F(JournaledInstallationTest, ACopyKilledPartWayLeavesARecordOfEveryFile) {
             "C:\\Velmora\\bin\\" + e.path().parent_path().filename().string() + "\\" + name;
         EXPECT_TRUE(recorded.count(path)) << path << " is on the disk but not in the record";
     }
-    // A file is recorded before it takes its name: each copying thread may
-    // have been killed between the two.
-    EXPECT_GE(onDisk, 300 - std::max(1, platform::WorkerThreads()));
+    // A file is recorded before it takes its name, and a copying thread
+    // records a run of up to eight new files at once before it names them:
+    // each thread may have been killed between the two.
+    EXPECT_GE(onDisk, 300 - 8 * std::max(1, platform::WorkerThreads()));
 
     EXPECT_THAT(Install(), ElementsAre("Velmora is now installed."));
     EXPECT_THAT(Uninstall(), ElementsAre("Velmora is now Uninstalled!"));
@@ -195,7 +197,7 @@ TEST_F(JournaledInstallationTest, ASettingsWriteThatFailsAfterTheCopyIsReported)
     ASSERT_TRUE(driver.Done()) << driver.Pending();
     EXPECT_THAT(failure.text, ::testing::StartsWith("The settings file cannot be read:"));
     EXPECT_THAT(failure.text, ::testing::HasSubstr((machine.MachineDir() / "user.reg").string()));
-    EXPECT_TRUE(InstallRecord::Load()) << "the record names what was installed all the same";
+    EXPECT_TRUE(RecordFile().Read()) << "the record names what was installed all the same";
 }
 
 // Another program installing or uninstalling holds the machine's
@@ -204,7 +206,7 @@ TEST_F(JournaledInstallationTest, ASettingsWriteThatFailsAfterTheCopyIsReported)
 TEST_F(JournaledInstallationTest, WhileAnotherProgramInstallsNothingIsChanged) {
     Install();
     const auto before = Layout(C());
-    const std::string recordBefore = InstallRecord::Load()->Serialize();
+    const std::string recordBefore = RecordFile().Read()->Serialize();
 
     // The other program: takes the lock, says so, and holds it until told.
     int held[2], release[2];
@@ -230,7 +232,7 @@ TEST_F(JournaledInstallationTest, WhileAnotherProgramInstallsNothingIsChanged) {
         EXPECT_THAT(Texts(boxes), ElementsAre(kInstallationBusy, kInstallationBusy));
     }
     EXPECT_EQ(Layout(C()), before);
-    EXPECT_EQ(InstallRecord::Load()->Serialize(), recordBefore);
+    EXPECT_EQ(RecordFile().Read()->Serialize(), recordBefore);
     EXPECT_EQ(Setting("Install"), "C:\\Velmora");
 
     ASSERT_EQ(::write(release[1], "x", 1), 1);

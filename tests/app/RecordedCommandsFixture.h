@@ -5,6 +5,7 @@
 // message box answered as a person would, and the texts of the boxes kept.
 #include "app/InstallCommand.h"
 #include "engine/InstallRecord.h"
+#include "engine/RecordFile.h"
 #include "platform/ui/CPropertySheet.h"
 #include "tests/app/InstallCommandFixture.h"
 #include "tests/support/ModalDriver.h"
@@ -108,7 +109,7 @@ protected:
     void ExpectNothingLeft(const fs::path& installed) {
         EXPECT_FALSE(fs::exists(installed)) << installed;
         EXPECT_FALSE(fs::exists(Programs() / "Velmora"));
-        EXPECT_FALSE(fs::exists(InstallRecord::Location()));
+        EXPECT_FALSE(fs::exists(RecordFile().Location()));
     }
 };
 

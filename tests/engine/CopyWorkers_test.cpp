@@ -1,6 +1,7 @@
 #include "engine/CopyInstallation.h"
 #include "engine/CopyWorkers.h"
 #include "engine/InstallRecord.h"
+#include "engine/RecordFile.h"
 #include "platform/base/LastError.h"
 #include "platform/files/WorkerThreads.h"
 #include "tests/support/TempMachine.h"
@@ -326,7 +327,7 @@ TEST_F(CopyWorkersTest, ARecordThatCannotBeWrittenStopsEveryWorker) {
     platform::OverrideWorkerThreads(2);
     InstallJournal journal;
     ASSERT_TRUE(journal.Open());
-    const auto recordSize = fs::file_size(InstallRecord::Location());
+    const auto recordSize = fs::file_size(RecordFile().Location());
 
     rlimit before{};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);

@@ -2,6 +2,7 @@
 #include "engine/CopyInstallation.h"
 #include "engine/InstallJournal.h"
 #include "engine/InstallRecord.h"
+#include "engine/RecordFile.h"
 #include "engine/Shortcuts.h"
 #include "platform/base/LastError.h"
 #include "platform/files/FileSystem.h"
@@ -132,7 +133,7 @@ TEST_F(UninstallTest, NoRemovesNothingAndShowsNothing) {
     EXPECT_TRUE(fs::exists(C("Velmora/src/Demo/demo.cpp")));
     EXPECT_TRUE(fs::exists(C("Windows/Start Menu/Programs/Velmora/demo.lnk")));
     EXPECT_EQ(app.GetProfileString("Locations", "Install"), kInstallDir);
-    EXPECT_TRUE(InstallRecord::Load());
+    EXPECT_TRUE(RecordFile().Read());
 }
 
 TEST_F(UninstallTest, WithoutAnInstallationSaysSoAndLeavesAnEmptySettingsKey) {
@@ -207,7 +208,7 @@ TEST_F(UninstallTest, AFullRunRemovesEverythingInStagesAndSaysSo) {
         EXPECT_FALSE(KeyExists("Software\\Drevik"));
         EXPECT_TRUE(KeyExists("Software"));
         EXPECT_TRUE(KeyExists(kDevStudioDirectoriesKey));
-        EXPECT_FALSE(InstallRecord::Load()) << "the record went with the settings";
+        EXPECT_FALSE(RecordFile().Read()) << "the record went with the settings";
     }
 }
 
@@ -436,7 +437,7 @@ TEST_F(UninstallTest, AnInstallationToADriveRootRemovesOnlyWhatItInstalled) {
 // both paths to clear by hand.
 TEST_F(UninstallTest, WithoutARecordNothingIsDeletedAndTheUserGetsThePaths) {
     Install();
-    ASSERT_TRUE(InstallRecord::Remove());
+    ASSERT_TRUE(RecordFile().Remove());
     SeenWindow files, shortcuts;
     {
         ModalDriver driver;
@@ -500,11 +501,11 @@ TEST_F(UninstallTest, AMissingInstallationDirectoryFailsTheFirstStage) {
 // a record of more entries than that still fills it once, never wrapping.
 TEST_F(UninstallTest, ARecordLongerThanTheBarsRangeFillsItOnce) {
     Install();
-    auto record = InstallRecord::Load();
+    auto record = RecordFile().Read();
     ASSERT_TRUE(record);
     for (int i = 0; i < 70000; ++i) // gone already: passed over, but stepped
         record->files.push_back({"C:\\Velmora\\gone\\f" + std::to_string(i), 1, 1});
-    ASSERT_TRUE(record->Save());
+    ASSERT_TRUE(RecordFile().Save(*record));
 
     WatchedDeleting deleting;
     // Passing over 70,000 entries takes a while under the sanitizers on a

@@ -2,6 +2,7 @@
 // keeps in the record, and what the user is told, in order.
 #include "engine/CopyInstallation.h"
 #include "engine/InstallJournal.h"
+#include "engine/RecordFile.h"
 #include "engine/Shortcuts.h"
 #include "platform/base/LastError.h"
 #include "platform/base/MachineDirectory.h"
@@ -79,7 +80,7 @@ protected:
 
     static std::vector<std::string> RecordedPaths() {
         std::vector<std::string> paths;
-        if (auto record = InstallRecord::Load()) {
+        if (auto record = RecordFile().Read()) {
             for (const auto& f : record->files)
                 paths.push_back(f.path);
             for (const auto& f : record->shortcuts)
@@ -120,7 +121,7 @@ TEST_F(UninstallationTest, AFailureInEitherOfTwoInstallationsNamesEveryFolderLef
         SCOPED_TRACE(c.readOnly);
         fs::remove_all(C("A"));
         fs::remove_all(C("B"));
-        InstallRecord::Remove();
+        RecordFile().Remove();
         Install("C:\\A");
         Install("C:\\B"); // the settings name the second
         ASSERT_TRUE(
@@ -141,7 +142,7 @@ TEST_F(UninstallationTest, AFailureInEitherOfTwoInstallationsNamesEveryFolderLef
         for (const std::string& path : recorded)
             EXPECT_NE(win::GetFileAttributes(path), win::INVALID_FILE_ATTRIBUTES)
                 << path << " is gone but still recorded";
-        auto record = InstallRecord::Load();
+        auto record = RecordFile().Read();
         ASSERT_TRUE(record);
         EXPECT_THAT(record->installDirs, ElementsAre("C:\\A", "C:\\B"));
     }
@@ -176,14 +177,14 @@ TEST_F(UninstallationTest, AnInstallationOnADriveThatIsAwayIsNotReadyAndStaysRec
         EXPECT_THAT(Uninstall(&succeeded),
                     ElementsAre("The device is not ready.", FailedDirectory("E:\\Velmora")));
         EXPECT_FALSE(succeeded);
-        auto record = InstallRecord::Load();
+        auto record = RecordFile().Read();
         ASSERT_TRUE(record);
         EXPECT_THAT(record->installDirs, ::testing::Contains("E:\\Velmora"));
         size_t onTheStick = 0;
         for (const auto& f : record->files)
             onTheStick += f.path.rfind("E:\\Velmora\\", 0) == 0;
         EXPECT_EQ(onTheStick, 4u); // the two programs and the two sources
-        InstallRecord::Remove();
+        RecordFile().Remove();
     }
 }
 
@@ -198,7 +199,7 @@ TEST_F(UninstallationTest, AnInstallationDeletedFromAStickThatIsThereIsGone) {
     Install("E:\\Velmora");
     fs::remove_all(stick / "Velmora");
     EXPECT_THAT(Uninstall(), ElementsAre(FailedDirectory("E:\\Velmora")));
-    EXPECT_FALSE(fs::exists(InstallRecord::Location()));
+    EXPECT_FALSE(fs::exists(RecordFile().Location()));
     ::umount(stick.c_str());
 }
 
@@ -221,7 +222,7 @@ TEST_F(UninstallationTest, AnInstallationMadeStraightIntoAMountPointIsRemoved) {
                             "Everything else Velmora installed was removed."));
     EXPECT_TRUE(succeeded);
     EXPECT_TRUE(fs::is_empty(disk));
-    EXPECT_FALSE(fs::exists(InstallRecord::Location()));
+    EXPECT_FALSE(fs::exists(RecordFile().Location()));
     ::umount(disk.c_str());
 }
 
@@ -230,7 +231,7 @@ TEST_F(UninstallationTest, AnInstallationMadeStraightIntoAMountPointIsRemoved) {
 // "no record" notices that would repeat it are not given.
 TEST_F(UninstallationTest, ADamagedRecordIsToldOfOnce) {
     Install("C:\\Velmora");
-    std::ofstream(InstallRecord::Location(), std::ios::app) << "garbage\tline\n";
+    std::ofstream(RecordFile().Location(), std::ios::app) << "garbage\tline\n";
     const auto told = Uninstall();
     ASSERT_EQ(told.size(), 1u);
     EXPECT_THAT(told[0], ::testing::StartsWith("The record of what Velmora installed was damaged"));
@@ -256,7 +257,7 @@ TEST_F(UninstallationTest, ASettingsRemovalThatFailsIsToldAndKeepsTheRecord) {
     EXPECT_EQ(settings.notices[0].kind, Notice::Kind::SystemText);
     EXPECT_THAT(settings.notices[0].text,
                 ::testing::StartsWith("The settings file cannot be read"));
-    auto record = InstallRecord::Load();
+    auto record = RecordFile().Read();
     ASSERT_TRUE(record);
     EXPECT_THAT(record->installDirs, ElementsAre("C:\\Velmora"));
 }
@@ -286,7 +287,7 @@ TEST_F(UninstallationTest, AReinstallKilledBeforeARenameNeverDisownsTheOldCopy) 
         EXPECT_TRUE(succeeded);
         EXPECT_EQ(win::GetFileAttributes(c.path), win::INVALID_FILE_ATTRIBUTES);
         EXPECT_FALSE(fs::exists(C("Windows/Start Menu/Programs/Velmora")));
-        EXPECT_FALSE(fs::exists(InstallRecord::Location()));
+        EXPECT_FALSE(fs::exists(RecordFile().Location()));
     }
 }
 
@@ -296,7 +297,7 @@ TEST_F(UninstallationTest, AFinishedReinstallLeavesNoOldStampAcceptable) {
     Install("C:\\Velmora");
     WriteFile(cd / "bin" / "Tunnel" / "Tunnel.exe", 31); // a newer disc
     Install("C:\\Velmora");
-    auto record = InstallRecord::Load();
+    auto record = RecordFile().Read();
     ASSERT_TRUE(record);
     for (const auto& file : record->files)
         EXPECT_FALSE(file.replaced) << file.path;
@@ -333,7 +334,7 @@ TEST_F(UninstallationTest, ACleanRunTellsNothingAndLeavesNothing) {
     EXPECT_TRUE(succeeded);
     EXPECT_FALSE(fs::exists(C("Velmora")));
     EXPECT_FALSE(fs::exists(C("Windows/Start Menu/Programs/Velmora")));
-    EXPECT_FALSE(fs::exists(InstallRecord::Location()));
+    EXPECT_FALSE(fs::exists(RecordFile().Location()));
     win::HKEY key;
     EXPECT_NE(win::RegOpenKey(win::HKEY_CURRENT_USER, "Software\\Drevik", key), win::ERROR_SUCCESS);
 }
