@@ -534,7 +534,12 @@ Result Directory::OpenOrMakeSubdirectory(std::string_view name, const MakeHook& 
         Note(wanted);
         real = wanted;
     }
-    const Outcome<Opened> opened = OpenChild(*real, st, child);
+    return OpenForWriting(*real, st, child);
+}
+
+Result Directory::OpenForWriting(const std::string& real, const struct stat& st,
+                                 Directory& child) const {
+    const Outcome<Opened> opened = OpenChild(real, st, child);
     switch (opened.kind) {
     case Opened::Yes:
         // A copy or save killed part-way may have left its temporary files.
@@ -592,19 +597,11 @@ Result Directory::MakePreparedSubdirectory(const MakeHook& aboutToMake, Director
     if (::fstatat(m_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return Result::FromErrno(errno, true);
     Directory opened;
-    const Outcome<Opened> outcome = OpenChild(name, st, opened);
-    switch (outcome.kind) {
-    case Opened::Yes:
-        opened.RemoveCopyLeftovers();
-        child.m_device = opened.m_device;
-        child.m_fd = std::exchange(opened.m_fd, -1);
-        return {};
-    case Opened::Link:
-    case Opened::Mount:
-        return Result::Failure(win::ERROR_ACCESS_DENIED);
-    default:
-        return Result::Failure(outcome.error);
-    }
+    if (Result forWriting = OpenForWriting(name, st, opened); !forWriting)
+        return forWriting;
+    child.m_device = opened.m_device;
+    child.m_fd = std::exchange(opened.m_fd, -1);
+    return {};
 }
 
 std::uint64_t Directory::FileSize(const DirectoryEntry& entry) const {

@@ -195,6 +195,9 @@ private:
     std::optional<std::string> Find(std::string_view name, struct stat& st) const;
     void Note(const std::string& name);
     void Forget(const std::string& name);
+    // OpenChild for a directory that files will be written into, found
+    // there already: a link or a mount in its place refuses it.
+    Result OpenForWriting(const std::string& real, const struct stat& st, Directory& child) const;
     Outcome<Opened> OpenChild(const std::string& real, const struct stat& st,
                               Directory& child) const;
     // The precision of modification times here, found once.
