@@ -354,15 +354,6 @@ void RecordedRemoval::Conclude() {
         m_outcome.result = RemovalOutcome::Result::KeptUserFiles;
 }
 
-RemovalOutcome RemoveRecordedTree(const std::string& root,
-                                  const std::vector<InstallRecord::File>& files,
-                                  const std::vector<std::string>& createdDirectories,
-                                  const std::function<void()>& step) {
-    InstallRecord remaining;
-    const RecordedTree tree = RecordedTree::Beneath({root}, files, createdDirectories);
-    return RecordedRemoval(tree, step, remaining).Run();
-}
-
 std::string DescribeKept(const std::vector<std::string>& paths) {
     constexpr size_t kNamed = 10;
     std::string text;

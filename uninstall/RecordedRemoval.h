@@ -70,12 +70,6 @@ private:
     DWORD m_failedError = win::ERROR_SUCCESS;
 };
 
-// The removal of one directory of choice and a record's lists.
-RemovalOutcome RemoveRecordedTree(const std::string& root,
-                                  const std::vector<InstallRecord::File>& files,
-                                  const std::vector<std::string>& createdDirectories,
-                                  const std::function<void()>& step);
-
 // The kept files and directories, for a message: the first ten files by
 // their path, then how many more.
 std::string DescribeKept(const std::vector<std::string>& paths);

@@ -1,10 +1,6 @@
 #include "platform/formats/ShellLink.h"
 
-#include "platform/files/Directory.h"
-
-#include "platform/base/AtomicFile.h"
 #include "platform/base/LastError.h"
-#include "platform/files/Directory.h"
 #include "platform/files/FileSystem.h"
 #include "platform/files/WindowsPath.h"
 
@@ -267,33 +263,6 @@ std::vector<std::uint8_t> ShellLink::Serialize() const {
         SetLastError(savedError);
     }
     return platform::EncodeShellLink(m_path, m_description, m_workingDirectory, target);
-}
-
-HRESULT ShellLink::Save(std::string_view linkPath) const {
-    auto link = platform::ResolvePath(linkPath);
-    if (!link)
-        return HResultFromWin32(GetLastError());
-    const auto slash = link->onDisk.rfind('\\');
-    if (link->onDisk.size() <= 3 || slash == std::string::npos) {
-        SetLastError(ERROR_ACCESS_DENIED); // a drive's root is no file
-        return HResultFromWin32(ERROR_ACCESS_DENIED);
-    }
-    platform::Directory folder;
-    const auto opened = folder.Open(link->onDisk.substr(0, slash == 2 ? 3 : slash),
-                                    platform::Directory::Below::Follow);
-    if (opened != platform::Directory::Opened::Yes) {
-        const DWORD error =
-            opened == platform::Directory::Opened::Failed ? opened.error : ERROR_PATH_NOT_FOUND;
-        SetLastError(error);
-        return HResultFromWin32(error);
-    }
-    const std::vector<std::uint8_t> bytes = Serialize();
-    const platform::Result written =
-        folder.WriteFile(link->onDisk.substr(slash + 1),
-                         {reinterpret_cast<const char*>(bytes.data()), bytes.size()}, {});
-    if (!written.SetLastError())
-        return HResultFromWin32(written.Error());
-    return S_OK;
 }
 
 } // namespace win

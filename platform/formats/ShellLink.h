@@ -34,12 +34,6 @@ public:
 
     const std::string& Path() const { return m_path; }
 
-    // Writes the link to a Windows path, replacing an existing link. The
-    // link takes its name only when complete, so the real name never holds
-    // half a link. A read-only link is refused as on Windows. Sets the last
-    // error as well.
-    HRESULT Save(std::string_view linkPath) const;
-
     // The file's bytes, with what the file system says of the target now.
     std::vector<std::uint8_t> Serialize() const;
 

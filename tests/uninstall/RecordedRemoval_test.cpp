@@ -29,7 +29,11 @@ protected:
     RemovalOutcome Remove(const std::string& root, const std::vector<InstallRecord::File>& files,
                           const std::vector<std::string>& dirs) {
         steps = 0;
-        return RemoveRecordedTree(root, files, dirs, [&] { ++steps; });
+        InstallRecord remaining;
+        const RecordedTree tree = RecordedTree::Beneath({root}, files, dirs);
+        return RecordedRemoval(
+                   tree, [&] { ++steps; }, remaining)
+            .Run();
     }
     TempMachine machine;
     fs::path C() const { return machine.DriveC(); }

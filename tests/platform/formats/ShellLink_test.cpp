@@ -14,6 +14,13 @@ namespace {
 
 class ShellLinkTest : public ::testing::Test {
 protected:
+    // Writes the link's bytes as the file `name` of drive C:.
+    void Write(const win::ShellLink& link, const std::string& name) {
+        const std::vector<std::uint8_t> bytes = link.Serialize();
+        std::ofstream(machine.DriveC() / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+    }
     TempMachine machine;
 };
 
@@ -43,7 +50,7 @@ TEST_F(ShellLinkTest, AnIndependentParserReadsTheFieldsBack) {
         ASSERT_EQ(link.SetPath(c.target), win::S_OK);
         ASSERT_EQ(link.SetDescription(c.description), win::S_OK);
         ASSERT_EQ(link.SetWorkingDirectory(c.workingDirectory), win::S_OK);
-        ASSERT_EQ(link.Save("C:\\link.lnk"), win::S_OK);
+        Write(link, "link.lnk");
         LnkInfo info = ReadLnkInfo(machine.DriveC() / "link.lnk");
         ASSERT_TRUE(info.ok) << info.output;
         EXPECT_EQ(info.localPath, c.target) << info.output;
@@ -78,12 +85,9 @@ TEST_F(ShellLinkTest, AFieldThatCannotBeSetLeavesTheRestOfTheLinkWhole) {
         link.SetPath(row.target);
         link.SetDescription(row.description);
         link.SetWorkingDirectory(row.workingDirectory);
-        const std::vector<std::uint8_t> bytes = link.Serialize();
-        const fs::path file = machine.DriveC() / ("link" + std::to_string(++n) + ".lnk");
-        std::ofstream(file, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()),
-                   static_cast<std::streamsize>(bytes.size()));
-        const LnkInfo info = ReadLnkInfo(file);
+        const std::string name = "link" + std::to_string(++n) + ".lnk";
+        Write(link, name);
+        const LnkInfo info = ReadLnkInfo(machine.DriveC() / name);
         EXPECT_TRUE(info.ok) << info.output;
         EXPECT_EQ(info.localPath, row.path) << info.output;
         EXPECT_EQ(info.workingDirectory, row.recordedFolder) << info.output;
@@ -112,30 +116,8 @@ TEST_F(ShellLinkTest, TheHeaderCarriesTheTargetsStampAndTheDefaults) {
     EXPECT_EQ(u32(bytes.size() - 4), 0u) << "ends with the terminal block";
 }
 
-TEST_F(ShellLinkTest, SavingReplacesAnEarlierLinkAndRefusesWhatWindowsRefuses) {
-    win::ShellLink first;
-    first.SetPath("C:\\one.exe");
-    first.SetDescription("one");
-    ASSERT_EQ(first.Save("C:\\x.lnk"), win::S_OK);
-    win::ShellLink second;
-    second.SetPath("C:\\two.exe");
-    second.SetDescription("two");
-    ASSERT_EQ(second.Save("C:\\x.lnk"), win::S_OK);
-    EXPECT_EQ(ReadLnkInfo(machine.DriveC() / "x.lnk").description, "two");
-    // Nothing of the temporary files stays behind.
-    for (auto& e : fs::directory_iterator(machine.DriveC()))
-        EXPECT_NE(e.path().filename().string().rfind(".~", 0), 0u) << e.path();
-
-    // A read-only link stays as it was.
-    ASSERT_TRUE(win::SetFileAttributes("C:\\x.lnk", win::FILE_ATTRIBUTE_READONLY));
-    EXPECT_EQ(first.Save("C:\\x.lnk"), win::HResultFromWin32(win::ERROR_ACCESS_DENIED));
-    EXPECT_EQ(win::GetLastError(), win::ERROR_ACCESS_DENIED);
-    EXPECT_EQ(ReadLnkInfo(machine.DriveC() / "x.lnk").description, "two");
-
-    EXPECT_EQ(first.Save("C:\\missing\\x.lnk"), win::HResultFromWin32(win::ERROR_PATH_NOT_FOUND));
-    EXPECT_FALSE(fs::exists(machine.DriveC() / "missing"));
-    EXPECT_EQ(first.Save("C:\\bad|name.lnk"), win::HResultFromWin32(win::ERROR_INVALID_NAME));
-
+// A target path must be absolute and fit in MAX_PATH.
+TEST_F(ShellLinkTest, ARelativeOrOverlongTargetIsRefused) {
     win::ShellLink relative;
     EXPECT_EQ(relative.SetPath("bin\\demo.exe"), win::E_INVALIDARG);
     EXPECT_EQ(relative.SetPath(std::string(300, 'a').insert(0, "C:\\")), win::E_INVALIDARG);
