@@ -53,21 +53,31 @@ std::string FormatStatus(const std::string& format, const std::string& name) {
     return text;
 }
 
-platform::Result MakeRecordedSubdirectory(Directory& parent, const std::string& name,
-                                          InstallJournal& journal, Directory& child) {
-    // Recorded before it is made: no directory may exist that the record
-    // does not name. One whose making failed, or that another program made
-    // first, is taken out of the record again.
+namespace {
+
+// Makes a directory with `make` (given the hook and where to say whether it
+// made it), recorded before it is made: no directory may exist that the
+// record does not name. One whose making failed, or that another program
+// made first, is taken out of the record again.
+template <typename Make> platform::Result MakeRecorded(InstallJournal& journal, const Make& make) {
     std::string recorded;
     bool made = false;
-    const platform::Result opened = parent.OpenOrMakeSubdirectory(
-        name,
+    const platform::Result opened = make(
         [&](const std::string& path) {
             recorded = path;
             return journal.Write(RecordLine::Directory(path));
         },
-        child, made);
+        made);
     return FinishRecordedMaking(opened, made, recorded, journal);
+}
+
+} // namespace
+
+platform::Result MakeRecordedSubdirectory(Directory& parent, const std::string& name,
+                                          InstallJournal& journal, Directory& child) {
+    return MakeRecorded(journal, [&](const Directory::MakeHook& hook, bool& made) {
+        return parent.OpenOrMakeSubdirectory(name, hook, child, made);
+    });
 }
 
 platform::Result FinishRecordedMaking(platform::Result opened, bool made,
@@ -132,15 +142,10 @@ public:
                     // after it is made or recorded. The walk goes on below
                     // it meanwhile; what it hands in there waits for it.
                     if (!m_workers.Step([this, target, targetChild] {
-                            std::string recorded;
-                            bool made = false;
-                            const platform::Result opened = target->MakePreparedSubdirectory(
-                                [&](const std::string& path) {
-                                    recorded = path;
-                                    return m_journal.Write(RecordLine::Directory(path));
-                                },
-                                *targetChild, made);
-                            return FinishRecordedMaking(opened, made, recorded, m_journal);
+                            return MakeRecorded(m_journal, [&](const Directory::MakeHook& hook,
+                                                               bool& made) {
+                                return target->MakePreparedSubdirectory(hook, *targetChild, made);
+                            });
                         }))
                         return StoppedForTheWorkers();
                 } else {
