@@ -45,18 +45,16 @@ QColor SystemColour(win::HBRUSH brush) {
 }
 
 // One ring of a frame: `topLeft` on the top and left edges, `bottomRight` on
-// the bottom and right ones, `inset` pixels inside the rectangle. Each edge
-// is filled as a rectangle one pixel wide rather than drawn as a line: the
-// first paint uses the painter's fills anyway, while its line code would be
-// loaded and set up for these few pixels alone, which costs the program's
-// first paint about a millisecond.
+// the bottom and right ones, `inset` pixels inside the rectangle.
 void Ring(QPainter& p, const QRect& r, int inset, const QColor& topLeft,
           const QColor& bottomRight) {
     const QRect q = r.adjusted(inset, inset, -inset, -inset);
-    p.fillRect(QRect(q.left(), q.top(), q.width() - 1, 1), topLeft);
-    p.fillRect(QRect(q.left(), q.top(), 1, q.height() - 1), topLeft);
-    p.fillRect(QRect(q.left(), q.bottom(), q.width(), 1), bottomRight);
-    p.fillRect(QRect(q.right(), q.top(), 1, q.height()), bottomRight);
+    p.setPen(topLeft);
+    p.drawLine(q.left(), q.top(), q.right() - 1, q.top());
+    p.drawLine(q.left(), q.top(), q.left(), q.bottom() - 1);
+    p.setPen(bottomRight);
+    p.drawLine(q.left(), q.bottom(), q.right(), q.bottom());
+    p.drawLine(q.right(), q.top(), q.right(), q.bottom());
 }
 
 } // namespace
