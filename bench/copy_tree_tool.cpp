@@ -50,8 +50,11 @@ int main(int argc, char** argv) {
         platform::OverrideWorkerThreads(threads);
     if (std::strcmp(argv[1], "engine") == 0) {
         // The record is journaled as in a real installation: its cost counts.
+        // Open leaves the record's first syncs to the journal's thread while
+        // the Copying dialog comes up; with no dialog here, they are waited
+        // for before the clock starts, so the copy's figure stays the copy's.
         InstallJournal journal;
-        if (!journal.Open()) {
+        if (!journal.Open() || !journal.Sync()) {
             std::fprintf(stderr, "the record could not be written: %s\n", std::strerror(errno));
             return 1;
         }

@@ -21,10 +21,8 @@ InstallJournal::~InstallJournal() {
         m_syncer.request_stop();
         m_syncer.join();
     }
-    if (m_fd >= 0) {
-        Sync();
-        ::close(m_fd);
-    }
+    if (m_fd >= 0)
+        (void)Sync(); // m_file closes the descriptor
 }
 
 platform::Result InstallJournal::Open() {
@@ -36,19 +34,36 @@ platform::Result InstallJournal::Open() {
     RecordFile::Loaded earlier = file.LoadOrSetAside();
     if (earlier.state == RecordFile::Loaded::State::Record)
         m_record = std::move(earlier.record);
-    if (!file.Save(m_record))
+    // Written here, so that a record that cannot be written is known at
+    // once; its syncs, which take a disk's while, are left to the thread.
+    if (!file.BeginSave(m_record, m_file))
         return platform::Result::FromErrno(errno);
-    m_fd = ::open(file.Location().c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
     struct stat st {};
-    if (m_fd < 0 || ::fstat(m_fd, &st) != 0)
-        return platform::Result::FromErrno(errno);
+    if (::fcntl(m_file.Descriptor(), F_SETFL, O_APPEND) != 0 ||
+        ::fstat(m_file.Descriptor(), &st) != 0)
+        return platform::Result::FromErrno(errno); // m_file takes its temporary file away
+    m_fd = m_file.Descriptor();
     m_size = st.st_size;
+    m_opening = true;
     m_syncer = std::jthread([this](std::stop_token stop) { SyncInBackground(stop); });
     return {};
 }
 
+void InstallJournal::AwaitOpened(std::unique_lock<std::mutex>& lock) {
+    m_opened.wait(lock, [this] { return !m_opening; });
+}
+
 void InstallJournal::SyncInBackground(std::stop_token stop) {
+    // Nobody appends before this is done, so the file is the thread's own
+    // meanwhile. A record that cannot be synced or named is taken away and
+    // refuses every entry: nothing is made, and the earlier record stays.
+    const bool named = m_file.Finish();
+    const int namingError = errno;
     std::unique_lock lock(m_mutex);
+    if (!named)
+        m_error = namingError;
+    m_opening = false;
+    m_opened.notify_all();
     while (true) {
         // Woken by the first append since the last sync, then left to
         // gather more for a while, so the disk is asked once per batch.
@@ -99,7 +114,8 @@ platform::Result InstallJournal::Write(RecordLine line) {
     // Made before the lock is taken: the copying threads, which write a line
     // for every file, wait for each other only while one is appended.
     const std::string text = line.Text();
-    std::lock_guard lock(m_mutex);
+    std::unique_lock lock(m_mutex);
+    AwaitOpened(lock);
     if (m_record.Redundant(line))
         return Health();
     const platform::Result written = Append(line.Writable(), text, 1);
@@ -115,7 +131,8 @@ platform::Result InstallJournal::WriteAll(std::vector<RecordLine>& lines) {
         text += line.Text();
         writable = writable && line.Writable();
     }
-    std::lock_guard lock(m_mutex);
+    std::unique_lock lock(m_mutex);
+    AwaitOpened(lock);
     if (platform::Result appended = Append(writable, text, lines.size()); !appended)
         return appended;
     for (RecordLine& line : lines)
@@ -125,6 +142,7 @@ platform::Result InstallJournal::WriteAll(std::vector<RecordLine>& lines) {
 
 platform::Result InstallJournal::Sync() {
     std::unique_lock lock(m_mutex);
+    AwaitOpened(lock);
     const std::uint64_t appended = m_appended;
     if (m_fd >= 0 && appended != m_synced) {
         lock.unlock();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/InstallRecord.h"
+#include "platform/base/AtomicReplacement.h"
 #include "platform/base/Result.h"
 #include "platform/files/FileSystem.h"
 
@@ -20,6 +21,10 @@
 // machine that crashes loses little and no copy ever waits for the disk;
 // Sync, which the installation calls before the user is told it is done,
 // syncs all that was appended.
+//
+// The record Open writes is synced and takes its name on that thread too,
+// while the Copying dialog comes up: nothing is made before the first
+// entry, and every entry call waits until the record is on the disk.
 //
 // The entry calls may come from several threads at once: each line is
 // appended whole, under one lock.
@@ -42,7 +47,9 @@ public:
     // line cut short by a crash goes), and every later entry is appended to
     // it. A record that cannot be trusted is set aside, not overwritten. The
     // temporary files of a killed rewrite go. The caller holds the
-    // installation lock. Fails when the record cannot be written.
+    // installation lock. Fails when the record cannot be written; one that
+    // then cannot be synced or named fails the first entry call instead,
+    // before anything is made, and the record on the disk stays as it was.
     platform::Result Open();
 
     // Appends the line, then applies it to the record. Fails when it cannot
@@ -68,12 +75,17 @@ public:
     const InstallRecord& Record() const { return m_record; }
 
 private:
+    // With m_mutex held, in `lock`: waits until the record Open wrote is
+    // synced and named, or could not be.
+    void AwaitOpened(std::unique_lock<std::mutex>& lock);
     // Both with m_mutex held.
     platform::Result Append(bool writable, const std::string& text, std::uint64_t count);
     platform::Result Health() const;
     void SyncInBackground(std::stop_token stop);
 
     InstallRecord m_record;
+    platform::AtomicReplacement m_file; // holds the record's descriptor, m_fd
+    bool m_opening = false;             // until the record Open wrote is named, or failed to be
     int m_fd = -1;
     off_t m_size = 0; // the record's length after the last whole line
     int m_error = 0;
@@ -81,5 +93,6 @@ private:
     std::uint64_t m_synced = 0;
     mutable std::mutex m_mutex;
     std::condition_variable_any m_wake;
+    std::condition_variable m_opened;
     std::jthread m_syncer; // last: stopped before anything it uses goes
 };

@@ -45,11 +45,17 @@ std::optional<InstallRecord> RecordFile::Read() const {
 }
 
 bool RecordFile::Save(const InstallRecord& record) const {
+    platform::AtomicReplacement replacement;
+    return BeginSave(record, replacement) && replacement.Finish();
+}
+
+bool RecordFile::BeginSave(const InstallRecord& record,
+                           platform::AtomicReplacement& replacement) const {
     if (!record.Writable()) {
         errno = EINVAL;
         return false;
     }
-    return platform::WriteFileAtomically(m_location, record.Serialize());
+    return replacement.Begin(m_location, record.Serialize());
 }
 
 bool RecordFile::Remove() const {

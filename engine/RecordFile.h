@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/InstallRecord.h"
+#include "platform/base/AtomicReplacement.h"
 
 #include <filesystem>
 #include <optional>
@@ -46,6 +47,10 @@ public:
     // temporary file, synced, then renamed over it. False, with errno, when it cannot be
     // written or a path holds a control character (EINVAL).
     bool Save(const InstallRecord& record) const;
+    // The first half of Save, for a caller that syncs and names the file
+    // later (replacement.Finish()): the record written to the temporary
+    // file. False, with errno, as Save.
+    bool BeginSave(const InstallRecord& record, platform::AtomicReplacement& replacement) const;
     // True when no record file is left (errno tells why otherwise).
     bool Remove() const;
 

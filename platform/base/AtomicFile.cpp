@@ -1,19 +1,16 @@
 #include "platform/base/AtomicFile.h"
 
+#include "platform/base/AtomicReplacement.h"
+
 #include <cctype>
 #include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
 
 namespace {
 
-// The temporary name's prefix; mkostemp puts six letters or digits after it.
-std::string TemporaryPrefix(const std::filesystem::path& target) {
-    return "." + target.filename().string() + ".";
-}
+// mkostemp puts this many letters or digits after the temporary prefix.
 constexpr std::size_t kUniqueLength = 6;
 
 } // namespace
@@ -34,45 +31,18 @@ bool WriteAll(int fd, std::string_view contents) {
 
 bool WriteFileAtomically(const std::filesystem::path& target, std::string_view contents,
                          unsigned mode, int* keptOpen) {
-    std::string temp = (target.parent_path() / (TemporaryPrefix(target) + "XXXXXX")).string();
-    int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0)
+    AtomicReplacement replacement;
+    if (!replacement.Begin(target, contents, mode) || !replacement.Finish())
         return false;
-    bool ok =
-        WriteAll(fd, contents) && ::fchmod(fd, static_cast<mode_t>(mode)) == 0 && ::fsync(fd) == 0;
-    int err = ok ? 0 : errno;
-    // A kept descriptor is closed only on failure; fsync has already
-    // reported any write error a close could.
-    if (!ok || !keptOpen) {
-        if (::close(fd) != 0 && ok) {
-            ok = false;
-            err = errno;
-        }
-        fd = -1;
-    }
-    if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
-        ok = false;
-        err = errno;
-    }
-    if (!ok) {
-        if (fd >= 0)
-            ::close(fd);
-        ::unlink(temp.c_str());
-        errno = err;
-        return false;
-    }
-    int dir = ::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
+    // A descriptor not kept closes with the replacement: the sync has
+    // already reported any write error a close could.
     if (keptOpen)
-        *keptOpen = fd;
+        *keptOpen = replacement.Release();
     return true;
 }
 
 void RemoveLeftoverTemporaries(const std::filesystem::path& target) {
-    const std::string prefix = TemporaryPrefix(target);
+    const std::string prefix = AtomicReplacement::TemporaryPrefix(target);
     std::error_code ec;
     for (std::filesystem::directory_iterator it(target.parent_path(), ec), end; !ec && it != end;
          it.increment(ec)) {

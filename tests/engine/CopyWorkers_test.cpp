@@ -327,6 +327,7 @@ TEST_F(CopyWorkersTest, ARecordThatCannotBeWrittenStopsEveryWorker) {
     platform::OverrideWorkerThreads(2);
     InstallJournal journal;
     ASSERT_TRUE(journal.Open());
+    ASSERT_TRUE(journal.Sync()) << "the record is on the disk, under its name";
     const auto recordSize = fs::file_size(RecordFile().Location());
 
     rlimit before{};

@@ -1,14 +1,19 @@
 // The journal: the record on disk as an installation writes it.
+#include "engine/CopyInstallation.h"
 #include "engine/InstallJournal.h"
 #include "engine/InstallRecord.h"
 #include "engine/RecordFile.h"
+#include "platform/base/AtomicReplacement.h"
 #include "tests/engine/SampleRecord.h"
 #include "tests/support/TempMachine.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <condition_variable>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <string>
 
 namespace {
@@ -101,6 +106,46 @@ TEST(InstallJournalTest, AReplacementKilledBeforeItTookItsNameKeepsBothStamps) {
         EXPECT_EQ(link ? named->shortcuts : named->files, std::vector<InstallRecord::File>{only});
         EXPECT_EQ(*named, journal.Record());
     }
+}
+
+// The record Open writes is synced while the Copying dialog comes up; a
+// disk that fails that sync is found by the first entry, before the copy
+// makes anything, and the earlier record stays as it was. The sync is held
+// until the first entry is on its way, so an entry that did not wait for it
+// would be appended to a record that is then lost.
+TEST(InstallJournalTest, ARecordThatCannotBeSyncedStopsTheCopyBeforeItMakesAnything) {
+    TempMachine machine;
+    machine.AddDriveTableLine(std::string("D: cdrom ") + VELMORA_CD_DIR);
+    const std::string earlier = SampleRecord().Serialize();
+    WriteRecordFile(earlier);
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool copyBegins = false;
+    platform::OverrideReplacementSync([&](int) {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return copyBegins; });
+        errno = EIO;
+        return -1;
+    });
+    {
+        InstallJournal journal;
+        ASSERT_TRUE(journal.Open()) << "the record was written: only its sync is to come";
+        {
+            std::lock_guard lock(mutex);
+            copyBegins = true;
+        }
+        changed.notify_all();
+        const DWORD failed = platform::Result::FromErrno(EIO).Error();
+        EXPECT_EQ(journal.Write(RecordLine::Install("C:\\Velmora")).Error(), failed);
+        EXPECT_EQ(CopyInstallation("D:", "C:\\Velmora", {}, journal).Error(), failed);
+        EXPECT_FALSE(std::filesystem::exists(machine.DriveC() / "Velmora"));
+        EXPECT_FALSE(journal.Sync()) << "nothing is ever reported recorded";
+    }
+    EXPECT_EQ(ReadRecordFile(), earlier);
+    for (const auto& entry : std::filesystem::directory_iterator(machine.MachineDir()))
+        EXPECT_EQ(entry.path().filename().string().rfind(".install-record", 0), std::string::npos)
+            << "a temporary file is left: " << entry.path();
 }
 
 } // namespace

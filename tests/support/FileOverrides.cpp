@@ -1,5 +1,6 @@
 #include "tests/support/OverrideReset.h"
 
+#include "platform/base/AtomicReplacement.h"
 #include "platform/files/Directory.h"
 #include "platform/files/FileCopy.h"
 #include "platform/files/FileSystem.h"
@@ -17,4 +18,5 @@ void ResetFileOverrides() {
     platform::UseUnnamedFiles(true);
     platform::OverrideWorkerThreads(std::nullopt);
     platform::ClearResourceOverrides();
+    platform::OverrideReplacementSync({});
 }

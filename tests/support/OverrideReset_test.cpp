@@ -1,6 +1,9 @@
 // Two tests that must run in one process, in this order: the first leaves
 // every override it can observe set, as a test that forgets its clean-up
 // would; the second must find each one back as the program starts.
+#include "platform/base/AtomicFile.h"
+#include "platform/base/AtomicReplacement.h"
+#include "platform/base/MachineDirectory.h"
 #include "platform/files/FileSystem.h"
 #include "platform/files/WorkerThreads.h"
 #include "platform/formats/Resources.h"
@@ -12,6 +15,7 @@
 
 #include <gmock/gmock.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -47,6 +51,14 @@ std::vector<Override> Overrides() {
          [] { return !platform::FindResource("LEAK", "ED"); }},
         {"a palette display", [] { platform::SetDisplayUsesPalette(true); },
          [] { return !platform::DisplayUsesPalette(); }},
+        {"a replacement's sync",
+         [] {
+             platform::OverrideReplacementSync([](int) {
+                 errno = EIO;
+                 return -1;
+             });
+         },
+         [] { return platform::WriteFileAtomically(platform::MachineDirectory() / "probe", "x"); }},
         {"failing timers", [] { CFrameWnd::SimulateTimerFailure(true); },
          [] { return TimersWork(); }},
     };

@@ -92,12 +92,21 @@ TEST(FrameWnd, DialogFrameAndClientEdgeLeaveTheClientArea) {
                           {2, qRgb(192, 192, 192), qRgb(192, 192, 192)},
                           {3, qRgb(128, 128, 128), qRgb(255, 255, 255)},
                           {4, qRgb(0, 0, 0), qRgb(192, 192, 192)}};
+    // Every pixel of each ring, corners included: the bottom and right
+    // edges run the whole side, the top and left ones stop short of them.
     for (const Ring& r : rings) {
         SCOPED_TRACE(r.inset);
-        EXPECT_EQ(shot.pixel(320, r.inset), r.topLeft);
-        EXPECT_EQ(shot.pixel(r.inset, 240), r.topLeft);
-        EXPECT_EQ(shot.pixel(320, 479 - r.inset), r.bottomRight);
-        EXPECT_EQ(shot.pixel(639 - r.inset, 240), r.bottomRight);
+        const int right = 639 - r.inset, bottom = 479 - r.inset;
+        int wrong = 0;
+        for (int y = r.inset; y <= bottom; ++y)
+            for (int x = r.inset; x <= right; ++x) {
+                if (x != r.inset && x != right && y != r.inset && y != bottom)
+                    continue;
+                const QRgb expected = x == right || y == bottom ? r.bottomRight : r.topLeft;
+                if (shot.pixel(x, y) != expected && wrong++ == 0)
+                    ADD_FAILURE() << "first wrong pixel at (" << x << ", " << y << ")";
+            }
+        EXPECT_EQ(wrong, 0);
     }
     EXPECT_EQ(shot.copy(5, 5, 630, 470), frame->ClientPixels());
     EXPECT_EQ(shot.pixel(5, 5), qRgb(255, 0, 0));
