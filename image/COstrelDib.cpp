@@ -2,6 +2,7 @@
 
 #include "image/ColorOctree.h"
 #include "platform/pixels/Display.h"
+#include "platform/pixels/IndexedBlit.h"
 
 #include <QPainter>
 
@@ -52,6 +53,8 @@ BOOL COstrelDib::Draw(QPainter& painter, int x, int y) {
     QImage image = m_hBitmap->Image();
     if (m_hPalette && platform::DisplayUsesPalette())
         image = m_hPalette->Realize(image);
+    if (platform::DrawIndexedDirectly(painter, image, QPoint(x, y), m_hBitmap->RowsBottomUp()))
+        return TRUE;
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     painter.translate(x, y);
