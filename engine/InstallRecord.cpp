@@ -303,12 +303,15 @@ bool Names(const std::vector<Entry>& list, std::size_t position, const WinPath& 
 template <typename Entry, typename Index>
 std::optional<std::size_t> Place(Index& index, const std::vector<Entry>& list,
                                  std::string_view path, std::size_t position) {
-    auto [at, added] = index.at.try_emplace(WinPath::HashOf(path), position);
-    if (added)
+    // One look-up whether or not it is there: a new slot holds 0.
+    std::size_t& at = index.at[WinPath::HashOf(path)];
+    if (at == 0) {
+        at = position + 1;
         return std::nullopt;
+    }
     const WinPath key(path);
-    if (Names(list, at->second, key))
-        return at->second;
+    if (Names(list, at - 1, key))
+        return at - 1;
     for (std::size_t shared : index.shared)
         if (Names(list, shared, key))
             return shared;
@@ -341,15 +344,68 @@ std::optional<std::size_t> Find(const Index& index, const std::vector<Entry>& li
                 return i;
         return std::nullopt;
     }
-    auto at = index.at.find(WinPath::HashOf(path));
-    if (at == index.at.end())
+    const std::size_t at = index.at.value(WinPath::HashOf(path));
+    if (at == 0)
         return std::nullopt;
-    if (Names(list, at->second, key))
-        return at->second;
+    if (Names(list, at - 1, key))
+        return at - 1;
     for (std::size_t shared : index.shared)
         if (Names(list, shared, key))
             return shared;
     return std::nullopt;
+}
+
+// `entry`'s file or link written again as `file`: the newest stamp counts
+// once the new copy has taken its name. Until then the copy on disk is the
+// one before, or, when that was a replacement still pending, the one it
+// was to replace.
+void WrittenAgain(InstallRecord::File& entry, InstallRecord::File&& file) {
+    if (entry.Stamp() == file.Stamp())
+        return;
+    const win::FileStamp onDisk = entry.replaced.value_or(entry.Stamp());
+    entry = std::move(file);
+    entry.replaced = onDisk == entry.Stamp() ? std::nullopt : std::optional(onDisk);
+}
+
+// Merges every later entry of a path in `list` into the first of its
+// path, in the order of the list, as adding them one by one would: ordered
+// by the hashes of their paths, so a path is hashed once and only entries
+// that share a hash are compared, and no index is built for it.
+void MergeRepeated(std::vector<InstallRecord::File>& list) {
+    std::vector<std::pair<std::size_t, std::size_t>> order(list.size()); // hash, position
+    for (std::size_t i = 0; i < list.size(); ++i)
+        order[i] = {WinPath::HashOf(list[i].path), i};
+    std::sort(order.begin(), order.end());
+    std::vector<bool> merged(list.size(), false);
+    bool any = false;
+    for (std::size_t first = 0, end = 0; first < order.size(); first = end) {
+        for (end = first + 1; end < order.size() && order[end].first == order[first].first;)
+            ++end;
+        // Nearly always one entry alone.
+        for (std::size_t later = first + 1; later < end; ++later) {
+            const std::size_t at = order[later].second;
+            const WinPath key(list[at].path);
+            for (std::size_t earlier = first; earlier < later; ++earlier) {
+                const std::size_t into = order[earlier].second;
+                if (!merged[into] && Names(list, into, key)) {
+                    WrittenAgain(list[into], std::move(list[at]));
+                    merged[at] = any = true;
+                    break;
+                }
+            }
+        }
+    }
+    if (!any)
+        return;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (merged[i])
+            continue;
+        if (kept != i)
+            list[kept] = std::move(list[i]);
+        ++kept;
+    }
+    list.resize(kept);
 }
 
 } // namespace
@@ -386,15 +442,7 @@ void InstallRecord::AddStamped(std::vector<File>& list, Index& index, File file)
         ++index.seen;
         return;
     }
-    File& entry = list[*found];
-    if (entry.Stamp() == file.Stamp())
-        return;
-    // Written again: the newest stamp counts once the new copy has taken its
-    // name. Until then the copy on disk is the one before, or, when that
-    // was a replacement still pending, the one it was to replace.
-    const win::FileStamp onDisk = entry.replaced.value_or(entry.Stamp());
-    entry = std::move(file);
-    entry.replaced = onDisk == entry.Stamp() ? std::nullopt : std::optional(onDisk);
+    WrittenAgain(list[*found], std::move(file));
 }
 
 void InstallRecord::AddFile(File file) {
@@ -478,10 +526,19 @@ std::optional<InstallRecord> InstallRecord::Parse(const std::string& text) {
 
     InstallRecord record;
     // Most lines are files: room for them all at once, so a record of many
-    // thousands is read without growing its lists and index again and again.
+    // thousands is read without growing its list again and again.
     const auto lines = static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
     record.files.reserve(lines);
-    record.m_fileIndex.at.reserve(lines);
+    // Until a line looks a file or link up (a `named` one), their lines only
+    // add to the lists: they go on the lists as they come and are merged
+    // all at once, which needs no index. From such a line on, each is
+    // merged as it comes.
+    bool together = true;
+    const auto mergeTogether = [&] {
+        MergeRepeated(record.files);
+        MergeRepeated(record.shortcuts);
+        together = false;
+    };
     std::vector<std::string_view> fields;
     RecordLine line;
     // Only whole lines count: the last one may have been cut short by a
@@ -498,9 +555,19 @@ std::optional<InstallRecord> InstallRecord::Parse(const std::string& text) {
             kind = KindTagged(fields[0]);
         if (!kind || !ReadFields(*kind, fields, line))
             return std::nullopt;
-        kind->merge(record, std::move(line));
+        if (together && kind->kind == Kind::File)
+            record.files.push_back(StampedEntry(std::move(line)));
+        else if (together && kind->kind == Kind::Link)
+            record.shortcuts.push_back(StampedEntry(std::move(line)));
+        else {
+            if (together && kind->kind == Kind::Named)
+                mergeTogether();
+            kind->merge(record, std::move(line));
+        }
         start = stop + 1;
     }
+    if (together)
+        mergeTogether();
     return record;
 }
 
