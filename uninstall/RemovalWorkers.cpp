@@ -37,6 +37,8 @@ bool RemovalWorkers::Delete(const platform::Directory& directory, std::string na
             return false;
         }
         m_gatheringOpen = true;
+        // A run is seldom shorter: room for it at once, not grown file by file.
+        m_gathering.files.reserve(kBatch);
     }
     m_gathering.files.push_back({std::move(name), stamp, other});
     ++m_handedIn;
