@@ -1,8 +1,8 @@
 // Reading a large installation record as Uninstall does before it removes
 // anything: the text parsed into the record (duplicate paths merged), then
 // its files sorted out into the trees beneath the installation directories.
-// 100,000 file lines in 2,000 folders, as bench/uninstall_vs_rm.sh's
-// installation of DEMOS=2000 leaves them.
+// 100,000 file lines in 2,000 folders and a thousand shortcut lines, as
+// bench/uninstall_vs_rm.sh's installation of DEMOS=2000 leaves them.
 #include "engine/InstallRecord.h"
 #include "uninstall/RecordedTree.h"
 
@@ -28,6 +28,14 @@ std::string RecordText(int folders, int filesPerFolder) {
                           256 + (d * 37 + f * 101) % 16000, d * 50 + f, tree, d, f);
             text += line;
         }
+    }
+    // The shortcuts come last: the bench's installation gives each demo's
+    // program one link of the same name, written over and named each time.
+    const std::string link = "C:\\Windows\\Start Menu\\Programs\\Velmora\\file00.lnk";
+    text += "folder\t1\tC:\\Windows\\Start Menu\\Programs\\Velmora\n";
+    for (int d = 0; d < folders / 2; ++d) {
+        std::snprintf(line, sizeof line, "link\t%d\t17661234568%08d\t", 200 + d % 40, d);
+        text += line + link + "\nnamed\t" + link + "\n";
     }
     return text;
 }

@@ -367,31 +367,62 @@ void WrittenAgain(InstallRecord::File& entry, InstallRecord::File&& file) {
     entry.replaced = onDisk == entry.Stamp() ? std::nullopt : std::optional(onDisk);
 }
 
-// Merges every later entry of a path in `list` into the first of its
-// path, in the order of the list, as adding them one by one would: ordered
-// by the hashes of their paths, so a path is hashed once and only entries
-// that share a hash are compared, and no index is built for it.
-void MergeRepeated(std::vector<InstallRecord::File>& list) {
-    std::vector<std::pair<std::size_t, std::size_t>> order(list.size()); // hash, position
+// The file or link lines of a record, and its `named` lines, as Parse
+// gathers them to merge at the end: each with the number of its line.
+struct Gathered {
+    std::vector<InstallRecord::File>& list;
+    std::vector<std::size_t> lines; // of the entries of `list`, in order
+};
+struct NamedLine {
+    std::string_view path;
+    std::size_t line;
+};
+
+// Merges `gathered`'s list as its lines and the `named` lines among them
+// would have one by one: every later entry of a path into the first of
+// its path, a `named` line clearing what that entry replaced. The lines
+// are ordered by their paths' hashes, then by their order in the record,
+// so each path is hashed once, only lines that share a hash are compared
+// and no index is built for them.
+void MergeRepeated(Gathered gathered, const std::vector<NamedLine>& named) {
+    auto& list = gathered.list;
+    struct Op {
+        std::size_t hash;
+        std::size_t line;
+        std::size_t at; // an entry of the list; from list.size() on, a named line
+        bool operator<(const Op& o) const { return hash != o.hash ? hash < o.hash : line < o.line; }
+    };
+    std::vector<Op> ops;
+    ops.reserve(list.size() + named.size());
     for (std::size_t i = 0; i < list.size(); ++i)
-        order[i] = {WinPath::HashOf(list[i].path), i};
-    std::sort(order.begin(), order.end());
+        ops.push_back({WinPath::HashOf(list[i].path), gathered.lines[i], i});
+    for (std::size_t i = 0; i < named.size(); ++i)
+        ops.push_back({WinPath::HashOf(named[i].path), named[i].line, list.size() + i});
+    std::sort(ops.begin(), ops.end());
+
     std::vector<bool> merged(list.size(), false);
     bool any = false;
-    for (std::size_t first = 0, end = 0; first < order.size(); first = end) {
-        for (end = first + 1; end < order.size() && order[end].first == order[first].first;)
+    std::vector<std::size_t> firsts; // the entry of each path of one hash so far
+    for (std::size_t run = 0, end = 0; run < ops.size(); run = end) {
+        for (end = run + 1; end < ops.size() && ops[end].hash == ops[run].hash;)
             ++end;
-        // Nearly always one entry alone.
-        for (std::size_t later = first + 1; later < end; ++later) {
-            const std::size_t at = order[later].second;
-            const WinPath key(list[at].path);
-            for (std::size_t earlier = first; earlier < later; ++earlier) {
-                const std::size_t into = order[earlier].second;
-                if (!merged[into] && Names(list, into, key)) {
-                    WrittenAgain(list[into], std::move(list[at]));
-                    merged[at] = any = true;
-                    break;
-                }
+        if (end - run == 1)
+            continue; // nearly every path: one line alone
+        firsts.clear();
+        for (std::size_t op = run; op < end; ++op) {
+            const std::size_t at = ops[op].at;
+            const bool isNamed = at >= list.size();
+            const WinPath key(isNamed ? named[at - list.size()].path : list[at].path);
+            const auto first = std::find_if(firsts.begin(), firsts.end(),
+                                            [&](std::size_t f) { return Names(list, f, key); });
+            if (isNamed) {
+                if (first != firsts.end())
+                    list[*first].replaced.reset();
+            } else if (first == firsts.end()) {
+                firsts.push_back(at);
+            } else {
+                WrittenAgain(list[*first], std::move(list[at]));
+                merged[at] = any = true;
             }
         }
     }
@@ -529,16 +560,12 @@ std::optional<InstallRecord> InstallRecord::Parse(const std::string& text) {
     // thousands is read without growing its list again and again.
     const auto lines = static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
     record.files.reserve(lines);
-    // Until a line looks a file or link up (a `named` one), their lines only
-    // add to the lists: they go on the lists as they come and are merged
-    // all at once, which needs no index. From such a line on, each is
-    // merged as it comes.
-    bool together = true;
-    const auto mergeTogether = [&] {
-        MergeRepeated(record.files);
-        MergeRepeated(record.shortcuts);
-        together = false;
-    };
+    // File, link and `named` lines only add to the lists or amend them:
+    // they are gathered as they come and merged at the end, which needs no
+    // index.
+    Gathered files{record.files, {}}, links{record.shortcuts, {}};
+    files.lines.reserve(lines);
+    std::vector<NamedLine> named;
     std::vector<std::string_view> fields;
     RecordLine line;
     // Only whole lines count: the last one may have been cut short by a
@@ -555,19 +582,20 @@ std::optional<InstallRecord> InstallRecord::Parse(const std::string& text) {
             kind = KindTagged(fields[0]);
         if (!kind || !ReadFields(*kind, fields, line))
             return std::nullopt;
-        if (together && kind->kind == Kind::File)
-            record.files.push_back(StampedEntry(std::move(line)));
-        else if (together && kind->kind == Kind::Link)
-            record.shortcuts.push_back(StampedEntry(std::move(line)));
-        else {
-            if (together && kind->kind == Kind::Named)
-                mergeTogether();
+        const std::size_t number = files.lines.size() + links.lines.size() + named.size();
+        if (kind->kind == Kind::File || kind->kind == Kind::Link) {
+            Gathered& to = kind->kind == Kind::File ? files : links;
+            to.list.push_back(StampedEntry(std::move(line)));
+            to.lines.push_back(number);
+        } else if (kind->kind == Kind::Named) {
+            named.push_back({fields.back(), number});
+        } else {
             kind->merge(record, std::move(line));
         }
         start = stop + 1;
     }
-    if (together)
-        mergeTogether();
+    MergeRepeated(std::move(files), named);
+    MergeRepeated(std::move(links), named);
     return record;
 }
 
