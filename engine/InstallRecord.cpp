@@ -303,12 +303,15 @@ bool Names(const std::vector<Entry>& list, std::size_t position, const WinPath& 
 template <typename Entry, typename Index>
 std::optional<std::size_t> Place(Index& index, const std::vector<Entry>& list,
                                  std::string_view path, std::size_t position) {
-    auto [at, added] = index.at.try_emplace(WinPath::HashOf(path), position);
-    if (added)
+    // One look-up whether or not it is there: a new slot holds 0.
+    std::size_t& at = index.at[WinPath::HashOf(path)];
+    if (at == 0) {
+        at = position + 1;
         return std::nullopt;
+    }
     const WinPath key(path);
-    if (Names(list, at->second, key))
-        return at->second;
+    if (Names(list, at - 1, key))
+        return at - 1;
     for (std::size_t shared : index.shared)
         if (Names(list, shared, key))
             return shared;
@@ -341,15 +344,99 @@ std::optional<std::size_t> Find(const Index& index, const std::vector<Entry>& li
                 return i;
         return std::nullopt;
     }
-    auto at = index.at.find(WinPath::HashOf(path));
-    if (at == index.at.end())
+    const std::size_t at = index.at.value(WinPath::HashOf(path));
+    if (at == 0)
         return std::nullopt;
-    if (Names(list, at->second, key))
-        return at->second;
+    if (Names(list, at - 1, key))
+        return at - 1;
     for (std::size_t shared : index.shared)
         if (Names(list, shared, key))
             return shared;
     return std::nullopt;
+}
+
+// `entry`'s file or link written again as `file`: the newest stamp counts
+// once the new copy has taken its name. Until then the copy on disk is the
+// one before, or, when that was a replacement still pending, the one it
+// was to replace.
+void WrittenAgain(InstallRecord::File& entry, InstallRecord::File&& file) {
+    if (entry.Stamp() == file.Stamp())
+        return;
+    const win::FileStamp onDisk = entry.replaced.value_or(entry.Stamp());
+    entry = std::move(file);
+    entry.replaced = onDisk == entry.Stamp() ? std::nullopt : std::optional(onDisk);
+}
+
+// The file or link lines of a record, and its `named` lines, as Parse
+// gathers them to merge at the end: each with the number of its line.
+struct Gathered {
+    std::vector<InstallRecord::File>& list;
+    std::vector<std::size_t> lines; // of the entries of `list`, in order
+};
+struct NamedLine {
+    std::string_view path;
+    std::size_t line;
+};
+
+// Merges `gathered`'s list as its lines and the `named` lines among them
+// would have one by one: every later entry of a path into the first of
+// its path, a `named` line clearing what that entry replaced. The lines
+// are ordered by their paths' hashes, then by their order in the record,
+// so each path is hashed once, only lines that share a hash are compared
+// and no index is built for them.
+void MergeRepeated(Gathered gathered, const std::vector<NamedLine>& named) {
+    auto& list = gathered.list;
+    struct Op {
+        std::size_t hash;
+        std::size_t line;
+        std::size_t at; // an entry of the list; from list.size() on, a named line
+        bool operator<(const Op& o) const { return hash != o.hash ? hash < o.hash : line < o.line; }
+    };
+    std::vector<Op> ops;
+    ops.reserve(list.size() + named.size());
+    for (std::size_t i = 0; i < list.size(); ++i)
+        ops.push_back({WinPath::HashOf(list[i].path), gathered.lines[i], i});
+    for (std::size_t i = 0; i < named.size(); ++i)
+        ops.push_back({WinPath::HashOf(named[i].path), named[i].line, list.size() + i});
+    std::sort(ops.begin(), ops.end());
+
+    std::vector<bool> merged(list.size(), false);
+    bool any = false;
+    std::vector<std::size_t> firsts; // the entry of each path of one hash so far
+    for (std::size_t run = 0, end = 0; run < ops.size(); run = end) {
+        for (end = run + 1; end < ops.size() && ops[end].hash == ops[run].hash;)
+            ++end;
+        if (end - run == 1)
+            continue; // nearly every path: one line alone
+        firsts.clear();
+        for (std::size_t op = run; op < end; ++op) {
+            const std::size_t at = ops[op].at;
+            const bool isNamed = at >= list.size();
+            const WinPath key(isNamed ? named[at - list.size()].path : list[at].path);
+            const auto first = std::find_if(firsts.begin(), firsts.end(),
+                                            [&](std::size_t f) { return Names(list, f, key); });
+            if (isNamed) {
+                if (first != firsts.end())
+                    list[*first].replaced.reset();
+            } else if (first == firsts.end()) {
+                firsts.push_back(at);
+            } else {
+                WrittenAgain(list[*first], std::move(list[at]));
+                merged[at] = any = true;
+            }
+        }
+    }
+    if (!any)
+        return;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (merged[i])
+            continue;
+        if (kept != i)
+            list[kept] = std::move(list[i]);
+        ++kept;
+    }
+    list.resize(kept);
 }
 
 } // namespace
@@ -386,15 +473,7 @@ void InstallRecord::AddStamped(std::vector<File>& list, Index& index, File file)
         ++index.seen;
         return;
     }
-    File& entry = list[*found];
-    if (entry.Stamp() == file.Stamp())
-        return;
-    // Written again: the newest stamp counts once the new copy has taken its
-    // name. Until then the copy on disk is the one before, or, when that
-    // was a replacement still pending, the one it was to replace.
-    const win::FileStamp onDisk = entry.replaced.value_or(entry.Stamp());
-    entry = std::move(file);
-    entry.replaced = onDisk == entry.Stamp() ? std::nullopt : std::optional(onDisk);
+    WrittenAgain(list[*found], std::move(file));
 }
 
 void InstallRecord::AddFile(File file) {
@@ -478,10 +557,15 @@ std::optional<InstallRecord> InstallRecord::Parse(const std::string& text) {
 
     InstallRecord record;
     // Most lines are files: room for them all at once, so a record of many
-    // thousands is read without growing its lists and index again and again.
+    // thousands is read without growing its list again and again.
     const auto lines = static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
     record.files.reserve(lines);
-    record.m_fileIndex.at.reserve(lines);
+    // File, link and `named` lines only add to the lists or amend them:
+    // they are gathered as they come and merged at the end, which needs no
+    // index.
+    Gathered files{record.files, {}}, links{record.shortcuts, {}};
+    files.lines.reserve(lines);
+    std::vector<NamedLine> named;
     std::vector<std::string_view> fields;
     RecordLine line;
     // Only whole lines count: the last one may have been cut short by a
@@ -498,9 +582,20 @@ std::optional<InstallRecord> InstallRecord::Parse(const std::string& text) {
             kind = KindTagged(fields[0]);
         if (!kind || !ReadFields(*kind, fields, line))
             return std::nullopt;
-        kind->merge(record, std::move(line));
+        const std::size_t number = files.lines.size() + links.lines.size() + named.size();
+        if (kind->kind == Kind::File || kind->kind == Kind::Link) {
+            Gathered& to = kind->kind == Kind::File ? files : links;
+            to.list.push_back(StampedEntry(std::move(line)));
+            to.lines.push_back(number);
+        } else if (kind->kind == Kind::Named) {
+            named.push_back({fields.back(), number});
+        } else {
+            kind->merge(record, std::move(line));
+        }
         start = stop + 1;
     }
+    MergeRepeated(std::move(files), named);
+    MergeRepeated(std::move(links), named);
     return record;
 }
 

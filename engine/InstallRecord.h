@@ -2,12 +2,13 @@
 
 #include "platform/files/FileStamp.h"
 
+#include <QHash>
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -116,15 +117,17 @@ struct InstallRecord {
     static std::optional<InstallRecord> Parse(const std::string& text);
 
 private:
-    // Where each entry of a long list stands, by the hash of its path, so
-    // merging many entries stays linear without a second copy of every
-    // path. Paths that share a hash are told apart by WinPath's ==: the
-    // later of two waits in `shared`, looked through one by one (with
-    // 64-bit hashes, as good as never). `seen` is how much of its list the
-    // index has taken in, so entries pushed onto the list directly are
-    // indexed before the next look-up.
+    // Where each entry of a long list stands (plus one: 0 is none), by the
+    // hash of its path, so merging many entries one by one stays linear
+    // without a second copy of every path. Qt's table finds a slot by a mask
+    // where the standard one divides, which a long list feels. Paths that
+    // share a hash are told apart by WinPath's ==: the later of two waits
+    // in `shared`, looked through one by one (with 64-bit hashes, as good
+    // as never). `seen` is how much of its list the index has taken in, so
+    // entries pushed onto the list directly are indexed before the next
+    // look-up.
     struct Index {
-        std::unordered_map<std::size_t, std::size_t> at;
+        QHash<std::size_t, std::size_t> at;
         std::vector<std::size_t> shared;
         std::size_t seen = 0;
     };

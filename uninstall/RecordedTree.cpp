@@ -1,6 +1,7 @@
 #include "uninstall/RecordedTree.h"
 
 #include "platform/files/FileSystem.h"
+#include "platform/files/WindowsPath.h"
 
 #include <algorithm>
 #include <unordered_set>
@@ -22,10 +23,15 @@ RecordedTree RecordedTree::Beneath(const std::vector<std::string>& roots,
     // Sorted out where they lie: a large record's files are neither copied
     // nor moved into a second list.
     std::erase_if(files, [&](InstallRecord::File& f) {
-        const WinPath path(f.path);
-        if (path.Text() != f.path)
+        // Recorded as the file system made them, nearly all are in normal
+        // form already and are looked at where they are.
+        if (!platform::IsNormalisedWindowsPath(f.path)) {
+            const WinPath path(f.path);
+            if (!path.Normal())
+                return true;
             f.path = path.Text();
-        return !path.Normal() || !tree.RootOf(path);
+        }
+        return !tree.RootHolding(f.path);
     });
     tree.files = std::move(files);
 
@@ -50,6 +56,14 @@ const RecordedTree::Root* RecordedTree::RootOf(const WinPath& path) const {
     const Root* found = nullptr;
     for (const Root& root : roots)
         if (path.IsWithin(root.path) && (!found || root.path.Depth() > found->path.Depth()))
+            found = &root;
+    return found;
+}
+
+const RecordedTree::Root* RecordedTree::RootHolding(std::string_view normalPath) const {
+    const Root* found = nullptr;
+    for (const Root& root : roots)
+        if (root.path.Holds(normalPath) && (!found || root.path.Depth() > found->path.Depth()))
             found = &root;
     return found;
 }

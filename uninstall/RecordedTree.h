@@ -33,6 +33,8 @@ struct RecordedTree {
     int Steps() const;
     // The deepest root that holds `path` (or is it): none for a path outside.
     const Root* RootOf(const platform::WinPath& path) const;
+    // Likewise for a path in normal form, looked at where it is.
+    const Root* RootHolding(std::string_view normalPath) const;
 };
 
 // Everything the record's installations copied, beneath every installation

@@ -13,11 +13,14 @@ constexpr std::size_t kBatch = 64;
 
 RemovalWorkers::RemovalWorkers(int threads, std::function<void()> dealtWith)
     : m_dealtWith(std::move(dealtWith)),
-      // Woken as each run is done, so the bar follows the files rather than
-      // the handing thread's regular wake-ups.
+      // Woken only for room in the queue, the end or a failure, and at the
+      // window's regular wake-ups: the bar then moves a few runs at a time,
+      // which on a bar of a few hundred pixels is as smooth, and the window's
+      // thread does not take a processor from the deleting threads for
+      // every run.
       m_queue(
           threads, [this](Task& task) { Run(task); }, [this] { TellDealtWith(); },
-          Queue::Wake::ForEachTask) {}
+          Queue::Wake::ForWhatItWaitsOn) {}
 
 bool RemovalWorkers::Delete(const platform::Directory& directory, std::string name,
                             const win::FileStamp& stamp,
@@ -37,6 +40,8 @@ bool RemovalWorkers::Delete(const platform::Directory& directory, std::string na
             return false;
         }
         m_gatheringOpen = true;
+        // A run is seldom shorter: room for it at once, not grown file by file.
+        m_gathering.files.reserve(kBatch);
     }
     m_gathering.files.push_back({std::move(name), stamp, other});
     ++m_handedIn;

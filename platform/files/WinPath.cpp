@@ -75,11 +75,14 @@ WinPath WinPath::Child(std::string_view name) const {
 }
 
 bool WinPath::IsWithin(const WinPath& root) const {
-    if (root.IsDriveRoot())
-        return m_normal && NamesEqualIgnoringCase(Drive(), root.m_text);
-    const std::string_view text(m_text);
-    const std::size_t n = root.m_text.size();
-    if (text.size() < n || !NamesEqualIgnoringCase(text.substr(0, n), root.m_text))
+    return (m_normal || !root.IsDriveRoot()) && root.Holds(m_text);
+}
+
+bool WinPath::Holds(std::string_view text) const {
+    if (IsDriveRoot())
+        return NamesEqualIgnoringCase(text.substr(0, kDriveLength), m_text);
+    const std::size_t n = m_text.size();
+    if (text.size() < n || !NamesEqualIgnoringCase(text.substr(0, n), m_text))
         return false;
     return text.size() == n || text[n] == '\\';
 }

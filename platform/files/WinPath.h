@@ -40,6 +40,9 @@ public:
     WinPath Child(std::string_view name) const;
     // Whether it is `root` or lies beneath it.
     bool IsWithin(const WinPath& root) const;
+    // Whether the path `normalText`, in normal form, is this one or lies
+    // beneath it: as WinPath(normalText).IsWithin(*this), without a copy.
+    bool Holds(std::string_view normalText) const;
 
     // Without regard to case.
     bool operator==(const WinPath& other) const;

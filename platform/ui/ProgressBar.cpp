@@ -42,13 +42,24 @@ int ProgressBar::StepIt() {
 }
 
 double ProgressBar::Fraction() const {
+    return FractionAt(m_pos);
+}
+
+double ProgressBar::FractionAt(int pos) const {
     if (m_upper <= m_lower)
         return 0.0;
-    return static_cast<double>(m_pos - m_lower) / static_cast<double>(m_upper - m_lower);
+    return static_cast<double>(pos - m_lower) / static_cast<double>(m_upper - m_lower);
+}
+
+int ProgressBar::Filled(int pos) const {
+    const int inside = std::max(0, width() - 4); // within the sunken frame
+    return static_cast<int>(inside * FractionAt(pos) + 0.5);
 }
 
 void ProgressBar::Moved(int oldPos) {
-    if (oldPos != m_pos)
+    // Drawn again only when the filled part changes by a pixel: a bar of
+    // tens of thousands of steps is stepped many times for each.
+    if (oldPos != m_pos && Filled(oldPos) != Filled(m_pos))
         update();
 }
 
@@ -59,7 +70,7 @@ void ProgressBar::paintEvent(QPaintEvent*) {
     const QRect inner = rect().adjusted(2, 2, -2, -2);
     if (inner.width() <= 0 || inner.height() <= 0)
         return;
-    const int filled = static_cast<int>(inner.width() * Fraction() + 0.5);
+    const int filled = Filled(m_pos);
     // Blocks two-thirds as wide as the bar is high, two pixels apart.
     const int block = std::max(2, inner.height() * 2 / 3);
     const QColor colour = pal.color(QPalette::Highlight);

@@ -35,6 +35,9 @@ protected:
 
 private:
     void Moved(int oldPos);
+    double FractionAt(int pos) const;
+    // How many pixels of the bar are filled at `pos`.
+    int Filled(int pos) const;
     int m_lower = 0;
     int m_upper = 100;
     int m_pos = 0;

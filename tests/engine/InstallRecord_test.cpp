@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <random>
 #include <string>
 
 namespace {
@@ -188,7 +189,46 @@ TEST(InstallRecordTest, AReplacedEntryKeepsTheStampOnDiskUntilItsReplacementIsNa
             EXPECT_EQ(list[0].replaced, c.replaced);
             EXPECT_EQ(r.ReplacementPending(path), c.replaced.has_value());
             EXPECT_EQ(InstallRecord::Parse(r.Serialize()), r) << r.Serialize();
+
+            // Read back from the journal those lines make, each other one
+            // spelt otherwise, it is what they made applied one by one.
+            std::string journal = RecordText({});
+            InstallRecord applied;
+            for (std::size_t i = 0; i < c.steps.size(); ++i) {
+                const std::string spelt = i % 2 ? "c:\\velmora\\BIN\\tunnel.EXE" : path;
+                const RecordLine line = !c.steps[i] ? RecordLine::Named(spelt)
+                                        : link      ? RecordLine::Link(spelt, *c.steps[i])
+                                                    : RecordLine::File(spelt, *c.steps[i]);
+                journal += line.Text();
+                applied.Apply(line);
+            }
+            EXPECT_EQ(InstallRecord::Parse(journal), applied) << journal;
         }
+    }
+}
+
+// A journal of many paths, written again in any order and spelling, with
+// or without `named` lines among them, reads as its lines applied one by
+// one: the same entries, stamps and spellings, in the same order.
+TEST(InstallRecordTest, AJournalReadsAsItsLinesAppliedOneByOne) {
+    std::mt19937 random(1998);
+    for (bool named : {false, true}) {
+        SCOPED_TRACE(named ? "with named lines" : "without named lines");
+        std::string journal = RecordText({});
+        InstallRecord applied;
+        for (int i = 0; i < 400; ++i) {
+            const int n = static_cast<int>(random() % 40);
+            std::string path = "C:\\Velmora\\bin\\Demo" + std::to_string(n % 20) + ".exe";
+            if (random() % 3 == 0)
+                path = "c:\\VELMORA\\Bin\\demo" + std::to_string(n % 20) + ".EXE";
+            const win::FileStamp stamp{random() % 3, static_cast<std::int64_t>(random() % 3)};
+            const RecordLine line = named && random() % 4 == 0 ? RecordLine::Named(path)
+                                    : n < 20                   ? RecordLine::File(path, stamp)
+                                                               : RecordLine::Link(path, stamp);
+            journal += line.Text();
+            applied.Apply(line);
+        }
+        EXPECT_EQ(InstallRecord::Parse(journal), applied) << journal;
     }
 }
 
