@@ -437,6 +437,8 @@ void Directory::Note(const std::string& name) {
 }
 
 void Directory::Forget(const std::string& name) {
+    if (m_names.empty()) // nothing read: nothing to fold the name for
+        return;
     auto it = m_names.find(FoldCase(name));
     if (it != m_names.end() && it->second == name)
         m_names.erase(it);
