@@ -50,15 +50,23 @@ function(velmora_library name)
     endif()
 endfunction()
 
-# Test code is built to build quickly: -O1 with line tables still names file
-# and line in a backtrace and compiles in about half the time of -O2 with
-# full debug information, while the code under test keeps the build's own
-# optimisation. A program's sources are compiled together, a few to a unit,
-# so the headers of gtest, gmock and Qt that every test includes are parsed
-# once per unit rather than once per source: the names a test source keeps
-# to itself must therefore differ from those of the program's other sources.
+# Test code is built to build quickly: -Og with line tables still names file
+# and line in a backtrace, keeps the warnings that need the optimiser's view
+# of the code, and GCC compiles it in about 70% of the time of -O1, while the
+# code under test keeps the build's own optimisation. A program's sources are
+# compiled together, a few to a unit, so the headers of gtest, gmock and Qt
+# that every test includes are parsed once per unit rather than once per
+# source: the names a test source keeps to itself must therefore differ from
+# those of the program's other sources.
+#
+# Under the sanitizers the test code is not optimised at all: they find at
+# -O0 all they find at -O1, and clang compiles the instrumented test code in
+# a third of the time, which is most of those builds.
 function(velmora_test_code target)
-    target_compile_options(${target} PRIVATE "$<$<CONFIG:RelWithDebInfo>:-O1;-g1>")
+    target_compile_options(${target} PRIVATE "$<$<CONFIG:RelWithDebInfo>:-Og;-g1>")
+    if(VELMORA_SANITIZE OR VELMORA_FUZZ OR VELMORA_TSAN)
+        target_compile_options(${target} PRIVATE "$<$<CONFIG:RelWithDebInfo>:-O0>")
+    endif()
     # Compiled together, a source is an included file to GCC, which then
     # takes a test of a fixture in an unnamed namespace for a header's.
     target_compile_options(${target} PRIVATE "$<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>")

@@ -28,6 +28,11 @@ linker=
 if command -v ld.lld >/dev/null; then
     linker=-fuse-ld=lld
 fi
+# Unoptimised, clang compiles the product in two thirds of GCC's time; what
+# it defines and what the linker keeps are the same.
+if command -v clang++ >/dev/null; then
+    export CC=clang CXX=clang++
+fi
 cmake -S "$top" -B "$dir" -G Ninja -DVELMORA_TESTS=OFF -DVELMORA_BENCH=OFF "${flags[@]}" \
     -DCMAKE_BUILD_TYPE=DeadCode -DCMAKE_CXX_FLAGS_DEADCODE= -DCMAKE_C_FLAGS_DEADCODE= \
     "-DCMAKE_CXX_FLAGS=-O0 -ffunction-sections -fdata-sections" \
