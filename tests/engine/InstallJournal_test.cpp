@@ -37,9 +37,9 @@ TEST(InstallJournalTest, OpenMergesTheEarlierRecordAndAppendsAsItGoes) {
 
     InstallJournal journal;
     ASSERT_TRUE(journal.Open());
-    journal.Write(RecordLine::Install("C:\\Velmora"));
-    journal.Write(RecordLine::Directory("C:\\Velmora\\src"));
-    journal.Write(RecordLine::File("C:\\Velmora\\src\\a.cpp", {7, 8}));
+    EXPECT_TRUE(journal.Write(RecordLine::Install("C:\\Velmora")));
+    EXPECT_TRUE(journal.Write(RecordLine::Directory("C:\\Velmora\\src")));
+    EXPECT_TRUE(journal.Write(RecordLine::File("C:\\Velmora\\src\\a.cpp", {7, 8})));
     // On disk before any sync, as a killed program would leave it.
     auto onDisk = RecordFile().Read();
     ASSERT_TRUE(onDisk);

@@ -274,7 +274,7 @@ TEST(InstallRecordTest, PathsWithControlCharactersAreNeverWritten) {
 
     InstallJournal journal;
     ASSERT_TRUE(journal.Open());
-    journal.Write(RecordLine::Directory("C:\\bad\nname"));
+    EXPECT_FALSE(journal.Write(RecordLine::Directory("C:\\bad\nname")));
     EXPECT_FALSE(journal.Sync());
     auto loaded = RecordFile().Read();
     ASSERT_TRUE(loaded) << "the journal was not split by the line break";

@@ -87,7 +87,7 @@ TEST_F(ShortcutsTest, ALaterProgramOfTheSameNameReplacesTheLinkAndInstallingTwic
     const std::string folder = "C:\\Links";
     platform::Directory links;
     ASSERT_TRUE(OpenShortcutFolder(folder, record, links));
-    CreateShortcuts("C:\\Velmora\\bin", links, step, record);
+    ASSERT_TRUE(CreateShortcuts("C:\\Velmora\\bin", links, step, record));
     // The one walked later is the one the file system lists later.
     std::string last;
     for (auto& e : fs::directory_iterator(d / "bin"))
@@ -100,7 +100,7 @@ TEST_F(ShortcutsTest, ALaterProgramOfTheSameNameReplacesTheLinkAndInstallingTwic
     fs::path link = machine.DriveC() / "Links" / "demo.lnk";
     fs::resize_file(link, 3);
     WriteFile(machine.DriveC() / "Links" / "mine.txt", 1);
-    CreateShortcuts("C:\\Velmora\\bin", links, step, record);
+    ASSERT_TRUE(CreateShortcuts("C:\\Velmora\\bin", links, step, record));
     EXPECT_TRUE(ReadLnkInfo(link).ok);
     EXPECT_TRUE(fs::exists(machine.DriveC() / "Links" / "mine.txt"))
         << "the folder's other content stays";

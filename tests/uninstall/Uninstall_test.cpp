@@ -94,7 +94,7 @@ protected:
         platform::Directory links;
         ASSERT_TRUE(OpenShortcutFolder(folder, record, links));
         const std::string root = destination.back() == '\\' ? destination : destination + "\\";
-        CreateShortcuts(root + "bin", links, {}, record);
+        ASSERT_TRUE(CreateShortcuts(root + "bin", links, {}, record));
         ASSERT_EQ(record.Record().shortcuts.size(), 2u);
         ASSERT_TRUE(record.Sync());
         app.WriteProfileString("Locations", "Install", destination);
