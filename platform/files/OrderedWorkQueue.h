@@ -107,7 +107,8 @@ public:
     void StopAfter(std::uint64_t ordinal) { Lower(m_failedAtSeen, ordinal); }
     // The items from `first` on, `count` of them, are done (tried or not);
     // `failed` is the first of them that failed (kNone: none did), with the
-    // error its call gave back.
+    // error its call gave back. A run that calls it returns soon after: its
+    // thread is the one that begins what these items held back.
     void Done(std::uint64_t first, std::size_t count, std::uint64_t failed = kNone,
               DWORD error = 0) {
         std::unique_lock lock(m_mutex);
