@@ -77,8 +77,7 @@ public:
         m_queue.push_back({std::move(task), inOrder ? end - 1 : kNone});
         m_queued = end;
         // A thread that sleeps is woken; one busy takes it when it is
-        // through. One held back is taken by the thread whose task it waits
-        // for, as that thread is through.
+        // through. One held back is woken for when what it waits for is done.
         const bool wake = WakeOneFor(Takeable());
         const bool full = m_queue.size() >= kQueued && m_failedAt == kNone;
         lock.unlock();
@@ -107,8 +106,7 @@ public:
     void StopAfter(std::uint64_t ordinal) { Lower(m_failedAtSeen, ordinal); }
     // The items from `first` on, `count` of them, are done (tried or not);
     // `failed` is the first of them that failed (kNone: none did), with the
-    // error its call gave back. A run that calls it returns soon after: its
-    // thread is the one that begins what these items held back.
+    // error its call gave back.
     void Done(std::uint64_t first, std::size_t count, std::uint64_t failed = kNone,
               DWORD error = 0) {
         std::unique_lock lock(m_mutex);
@@ -128,10 +126,11 @@ public:
         }
         // After the failure: whoever reads it sees the failure among these.
         m_finishedSeen.store(m_finished, std::memory_order_release);
-        // A task held back for these may be begun now: a thread of the
-        // queue's own takes it as it returns for its next task, so only
-        // items done elsewhere (by the handing thread) wake one.
-        const bool wake = t_working != this && WakeOneFor(Takeable());
+        // A task held back for these may be begun now. A thread that sleeps
+        // is woken for it even when this one is of the queue's own and goes
+        // back for more: on a busy machine this one may not run again for a
+        // while, and the task would wait for it.
+        const bool wake = WakeOneFor(Takeable());
         const bool tell = m_handerWaits && (m_wake == Wake::ForEachTask || failed != kNone ||
                                             m_finished >= m_queued);
         lock.unlock();
@@ -212,7 +211,6 @@ private:
     }
 
     void Work() {
-        t_working = this;
         std::unique_lock lock(m_mutex);
         while (true) {
             while (!m_stopping && !Takeable()) {
@@ -259,10 +257,6 @@ private:
     const std::function<void(Task&)> m_run;
     const std::function<void()> m_whileWaiting;
     const Wake m_wake;
-
-    // The thread of the queue that runs this thread's task, if any: it
-    // takes the next task itself once Done, without being woken.
-    static inline thread_local const OrderedWorkQueue* t_working = nullptr;
 
     std::mutex m_mutex;                // guards everything below but the threads
     std::condition_variable m_work;    // for the threads: a task is waiting, or the end
