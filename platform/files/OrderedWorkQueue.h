@@ -50,9 +50,8 @@ public:
             if (m_failedAt == kNone)
                 m_failedAt = m_finished;
             Lower(m_failedAtSeen, m_failedAt);
+            m_stopping = true;
         }
-        for (auto& thread : m_threads)
-            thread.request_stop();
         m_work.notify_all();
         for (auto& thread : m_threads)
             thread.join();
@@ -73,18 +72,17 @@ public:
         }
         // Started with the first task, so work without any costs no threads.
         while (static_cast<int>(m_threads.size()) < m_threadCount)
-            m_threads.emplace_back([this](std::stop_token stop) { Work(stop); });
+            m_threads.emplace_back([this] { Work(); });
         std::unique_lock lock(m_mutex);
         m_queue.push_back({std::move(task), inOrder ? end - 1 : kNone});
         m_queued = end;
         // A thread that sleeps is woken; one busy takes it when it is
-        // through. One held back is woken when what it waits for is done.
-        if (m_idle > 0 && Takeable())
-            m_work.notify_one();
-        else if (m_idle > 0)
-            m_held = true;
-        if (m_queue.size() >= kQueued && m_failedAt == kNone) {
-            lock.unlock();
+        // through. One held back is woken for when what it waits for is done.
+        const bool wake = WakeOneFor(Takeable());
+        const bool full = m_queue.size() >= kQueued && m_failedAt == kNone;
+        lock.unlock();
+        Notify(wake, m_work);
+        if (full) {
             WaitWhile([this] { return m_queue.size() > kRefill && m_failedAt == kNone; });
         }
     }
@@ -111,7 +109,7 @@ public:
     // error its call gave back.
     void Done(std::uint64_t first, std::size_t count, std::uint64_t failed = kNone,
               DWORD error = 0) {
-        std::lock_guard lock(m_mutex);
+        std::unique_lock lock(m_mutex);
         if (failed < m_failedAt) {
             m_failedAt = failed;
             m_failure = error;
@@ -128,14 +126,16 @@ public:
         }
         // After the failure: whoever reads it sees the failure among these.
         m_finishedSeen.store(m_finished, std::memory_order_release);
-        // A task held back for these may be begun now.
-        if (m_held && m_idle > 0 && Takeable()) {
-            m_held = false;
-            m_work.notify_all();
-        }
-        if (m_handerWaits &&
-            (m_wake == Wake::ForEachTask || failed != kNone || m_finished >= m_queued))
-            m_handing.notify_one();
+        // A task held back for these may be begun now. A thread that sleeps
+        // is woken for it even when this one is of the queue's own and goes
+        // back for more: on a busy machine this one may not run again for a
+        // while, and the task would wait for it.
+        const bool wake = WakeOneFor(Takeable());
+        const bool tell = m_handerWaits && (m_wake == Wake::ForEachTask || failed != kNone ||
+                                            m_finished >= m_queued);
+        lock.unlock();
+        Notify(wake, m_work);
+        Notify(tell, m_handing);
     }
     // The work itself failed at item `ordinal` (none of its own), with `error`.
     void Fail(std::uint64_t ordinal, DWORD error) {
@@ -186,26 +186,53 @@ private:
         return m_queue.front().inOrderAt == kNone || m_finished >= m_queue.front().inOrderAt;
     }
 
-    void Work(std::stop_token stop) {
+    // Whether the front task and the one after it may both be begun: one
+    // thread takes the first, and another may take the second.
+    bool SecondTakeable() const {
+        return m_queue.size() >= 2 && m_queue[0].inOrderAt == kNone &&
+               m_queue[1].inOrderAt == kNone && Takeable();
+    }
+
+    // Whether to wake a sleeping thread for a task there for the taking
+    // (counted as woken from now on): not when every sleeping one is woken
+    // already, so a thread is woken once, not once for every task handed in
+    // while it wakes. The caller notifies m_work once it lets go of the lock.
+    bool WakeOneFor(bool takeable) {
+        if (!takeable || m_idle <= m_waking)
+            return false;
+        ++m_waking;
+        return true;
+    }
+    // Notified with the lock let go of: a thread woken with it held would
+    // only wake to wait for it.
+    static void Notify(bool notify, std::condition_variable& condition) {
+        if (notify)
+            condition.notify_one();
+    }
+
+    void Work() {
         std::unique_lock lock(m_mutex);
         while (true) {
-            ++m_idle;
-            const bool woken = m_work.wait(lock, stop, [this] {
-                if (Takeable())
-                    return true;
-                m_held = m_held || !m_queue.empty();
-                return false;
-            });
-            --m_idle;
-            if (!woken)
+            while (!m_stopping && !Takeable()) {
+                ++m_idle;
+                m_work.wait(lock);
+                --m_idle;
+                if (m_waking > 0)
+                    --m_waking;
+            }
+            if (m_stopping)
                 return;
+            // Others there for the taking wake one more thread, which does
+            // the same in turn: a thread is woken only for a task it finds.
+            const bool wake = WakeOneFor(SecondTakeable());
             Queued queued = std::move(m_queue.front());
             m_queue.pop_front();
             if (queued.inOrderAt != kNone)
                 m_inOrderEnd = queued.inOrderAt + 1;
-            if (m_handerWaits && m_queue.size() == kRefill)
-                m_handing.notify_one();
+            const bool room = m_handerWaits && m_queue.size() == kRefill;
             lock.unlock();
+            Notify(wake, m_work);
+            Notify(room, m_handing);
             m_run(queued.task);
             queued = Queued{}; // what it holds open is let go of here, not under the lock
             lock.lock();
@@ -231,9 +258,9 @@ private:
     const std::function<void()> m_whileWaiting;
     const Wake m_wake;
 
-    std::mutex m_mutex;                 // guards everything below but the threads
-    std::condition_variable_any m_work; // for the threads: a task is waiting
-    std::condition_variable m_handing;  // for the handing thread: room, the end, a failure
+    std::mutex m_mutex;                // guards everything below but the threads
+    std::condition_variable m_work;    // for the threads: a task is waiting, or the end
+    std::condition_variable m_handing; // for the handing thread: room, the end, a failure
     struct Queued {
         Task task;
         std::uint64_t inOrderAt = kNone; // its item, for an in-order task
@@ -241,7 +268,8 @@ private:
     std::deque<Queued> m_queue;
     std::uint64_t m_inOrderEnd = 0; // nothing is begun before the items below this are done
     int m_idle = 0;                 // threads waiting for a task
-    bool m_held = false;            // a thread waits while a task is held back
+    int m_waking = 0;               // of them, those woken already
+    bool m_stopping = false;        // the threads take no more tasks
     std::uint64_t m_queued = 0;     // the items handed to the threads
     std::uint64_t m_finished = 0;   // every item before this one is done
     std::deque<bool> m_doneAhead;   // done items from m_finished on

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <future>
+#include <latch>
 
 namespace {
 
@@ -58,6 +60,60 @@ TEST(OrderedWorkQueueTest, RunsEndingOutOfOrderAreFollowedInTheOrderHandedIn) {
     EXPECT_EQ(queue->Settled(), 2u) << "settled past the first failure";
     EXPECT_FALSE(queue->MayBegin(3));
     EXPECT_EQ(queue->Failure(), std::optional<DWORD>(5));
+}
+
+// Two runs that need both threads at once (each waits until the other has
+// begun), then an in-order task, then two more such runs. Once the first two
+// are done, one thread takes the in-order task and the other finds nothing
+// it may begin and waits; the two runs after the task must put it back to
+// work, or the queue never ends.
+TEST(OrderedWorkQueueTest, AfterAnInOrderTaskEveryThreadIsPutBackToWork) {
+    struct Item {
+        std::uint64_t first = 0;
+        bool inOrder = false;
+    };
+    using Queue = platform::OrderedWorkQueue<Item>;
+    std::latch pairedBefore(2), pairedAfter(2);
+    std::atomic<int> returned{0}; // runs before the in-order task, back from it
+    std::atomic<bool> inOrderAfterBoth{false};
+    std::atomic<int> begunTooSoon{0};
+    std::unique_ptr<Queue> queue;
+    queue = std::make_unique<Queue>(
+        2,
+        [&](Item& item) {
+            if (item.inOrder) {
+                inOrderAfterBoth = queue->Settled() == item.first;
+                // Its thread finishes it only once the other thread has
+                // gone back for more, and so found nothing to begin.
+                for (int seen = returned.load(); seen < 2; seen = returned.load())
+                    returned.wait(seen);
+                queue->Done(item.first, 1);
+                return;
+            }
+            if (item.first < 2) {
+                pairedBefore.arrive_and_wait();
+                queue->Done(item.first, 1);
+                ++returned;
+                returned.notify_all();
+                return;
+            }
+            if (queue->Settled() < 3)
+                ++begunTooSoon;
+            pairedAfter.arrive_and_wait();
+            queue->Done(item.first, 1);
+        },
+        [] {}, Queue::Wake::ForWhatItWaitsOn);
+
+    queue->Hand({0}, 1);
+    queue->Hand({1}, 2);
+    queue->Hand({2, true}, 3, true);
+    queue->Hand({3}, 4);
+    queue->Hand({4}, 5);
+    queue->WaitForAll();
+
+    EXPECT_TRUE(inOrderAfterBoth) << "begun before the runs ahead of it were done";
+    EXPECT_EQ(begunTooSoon, 0) << "a run after the in-order task began before it was done";
+    EXPECT_EQ(queue->Settled(), 5u);
 }
 
 } // namespace
