@@ -285,8 +285,10 @@ void RecordedRemoval::CollectKept(const WinPath& directory) {
             Keep(reached.blocked);
         return;
     }
+    // A folder that cannot be listed is still named as kept itself; only
+    // what it holds goes unnamed, as nobody can see it.
     std::vector<platform::DirectoryEntry> entries;
-    reached.directory->List(entries);
+    (void)reached.directory->List(entries);
     const WinPath location = reached.directory->Location();
     for (const auto& entry : entries) {
         const WinPath child = location.Child(entry.name);
