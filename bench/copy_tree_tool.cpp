@@ -10,6 +10,7 @@
 // renamed, as on a file system without unnamed files (to measure the two);
 // VELMORA_COPY_THREADS=N copies with N threads (0: on the window's thread
 // alone) instead of one per processor.
+#include "bench/RecordFailure.h"
 #include "bench/TimedWork.h"
 #include "engine/CCopying.h"
 #include "engine/CopyInstallation.h"
@@ -26,7 +27,6 @@
 #include <QMessageBox>
 #include <QTimer>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -54,10 +54,11 @@ int main(int argc, char** argv) {
         // the Copying dialog comes up; with no dialog here, they are waited
         // for before the clock starts, so the copy's figure stays the copy's.
         InstallJournal journal;
-        if (!journal.Open() || !journal.Sync()) {
-            std::fprintf(stderr, "the record could not be written: %s\n", std::strerror(errno));
-            return 1;
-        }
+        platform::Result ready = journal.Open();
+        if (ready)
+            ready = journal.Sync();
+        if (!ready)
+            return ReportRecordFailure(ready);
         QElapsedTimer clock;
         clock.start();
         const double cpu = ProcessCpuMs();
@@ -76,10 +77,8 @@ int main(int argc, char** argv) {
     // A failure box would wait for a person: report it and answer it.
     FailureBoxes failures;
     InstallJournal journal;
-    if (!journal.Open()) {
-        std::fprintf(stderr, "the record could not be written: %s\n", std::strerror(errno));
-        return 1;
-    }
+    if (const platform::Result opened = journal.Open(); !opened)
+        return ReportRecordFailure(opened);
     TimedCopying dialog(journal);
     dialog.m_strDestination = argv[3];
     const bool ok = dialog.DoModal() == win::IDOK && !failures.Failed();

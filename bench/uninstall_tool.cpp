@@ -8,6 +8,7 @@
 //          the milliseconds of its removal (its timer message: all four
 //          stages with the record checks, status lines, bar and animation)
 //          as wall and processor time, then the whole DoModal's wall time
+#include "bench/RecordFailure.h"
 #include "bench/TimedWork.h"
 #include "engine/CopyInstallation.h"
 #include "engine/InstallJournal.h"
@@ -22,7 +23,6 @@
 #include <QMessageBox>
 #include <QTimer>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -33,10 +33,8 @@ using TimedDeleting = TimedWork<CDeleting>;
 
 int Install(const std::string& cd, const std::string& destination, CWinApp& app) {
     InstallJournal journal;
-    if (!journal.Open()) {
-        std::fprintf(stderr, "the record could not be written: %s\n", std::strerror(errno));
-        return 1;
-    }
+    if (const platform::Result opened = journal.Open(); !opened)
+        return ReportRecordFailure(opened);
     const std::string folder = win::GetProgramsFolderPath() + "\\Velmora";
     platform::Directory links;
     platform::Result done = CopyInstallation(cd, destination, {}, journal);
@@ -48,10 +46,8 @@ int Install(const std::string& cd, const std::string& destination, CWinApp& app)
         std::fprintf(stderr, "%s", win::FormatMessage(done.Error()).c_str());
         return 1;
     }
-    if (!journal.Sync()) {
-        std::fprintf(stderr, "the record could not be written: %s\n", std::strerror(errno));
-        return 1;
-    }
+    if (const platform::Result synced = journal.Sync(); !synced)
+        return ReportRecordFailure(synced);
     const InstallRecord& record = journal.Record();
     app.WriteProfileString("Locations", "Install", destination);
     app.WriteProfileString("Locations", "Shortcuts", folder);

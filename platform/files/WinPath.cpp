@@ -28,10 +28,6 @@ WinPath::WinPath(std::string_view text) {
     }
 }
 
-std::string_view WinPath::Drive() const {
-    return m_normal ? std::string_view(m_text).substr(0, kDriveLength) : std::string_view();
-}
-
 std::vector<std::string_view> WinPath::Names() const {
     std::vector<std::string_view> names;
     if (!m_normal)

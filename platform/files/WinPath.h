@@ -25,8 +25,7 @@ public:
     const std::string& Text() const { return m_text; }
     // Whether the text was in the resolver's form (every recorded path is).
     bool Normal() const { return m_normal; }
-    // "C:\" of "C:\Velmora\bin"; empty for a path that is not normal.
-    std::string_view Drive() const;
+    // "C:\", as against "C:\Velmora\bin".
     bool IsDriveRoot() const { return m_normal && m_text.size() == 3; }
     // The names below the drive: {"Velmora", "bin"}.
     std::vector<std::string_view> Names() const;

@@ -41,10 +41,6 @@ int ProgressBar::StepIt() {
     return old;
 }
 
-double ProgressBar::Fraction() const {
-    return FractionAt(m_pos);
-}
-
 double ProgressBar::FractionAt(int pos) const {
     if (m_upper <= m_lower)
         return 0.0;

@@ -25,9 +25,6 @@ public:
     // backward step) the bar starts over. Returns the previous position.
     int StepIt();
 
-    // The part of the bar that is filled, 0 to 1.
-    double Fraction() const;
-
     QSize sizeHint() const override { return {150, 14}; }
 
 protected:

@@ -37,7 +37,6 @@ TEST(WinPath, AccentedNamesCompareWithoutRegardToCase) {
 
 TEST(WinPath, TakenApartAndPutTogether) {
     const WinPath path("C:\\Velmora\\bin\\Terrain");
-    EXPECT_EQ(path.Drive(), "C:\\");
     EXPECT_EQ(path.Names(), (std::vector<std::string_view>{"Velmora", "bin", "Terrain"}));
     EXPECT_EQ(path.Depth(), 3u);
     EXPECT_EQ(path.Name(), "Terrain");

@@ -45,12 +45,11 @@ TEST(ProgressBar, KeepsTheLow16BitsOfItsRangeAndStartsOverPastTheEnd) {
     bar.SetRange(0, 2);
     EXPECT_EQ(bar.GetPos(), 2);
 
-    // An empty range: stepping stays at the one position and draws nothing.
+    // An empty range: stepping stays at the one position.
     bar.SetRange(0, 0);
     bar.SetStep(1);
     bar.StepIt();
     EXPECT_EQ(bar.GetPos(), 0);
-    EXPECT_EQ(bar.Fraction(), 0.0);
 }
 
 // The filled part grows with the position and is the whole bar at the end.
@@ -78,6 +77,10 @@ TEST(ProgressBar, DrawsTheFilledPartInTheHighlightColour) {
     EXPECT_GT(widths.front(), 0);
     EXPECT_GE(widths.back(), 152 - 2 - 6) << "full, up to the last block's gap";
     EXPECT_LE(widths.back(), 152 - 3);
+
+    bar.SetRange(0, 0);
+    bar.StepIt();
+    EXPECT_EQ(filledColumns(), -1) << "an empty range fills nothing";
 }
 
 } // namespace
