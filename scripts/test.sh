@@ -11,6 +11,9 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
+# The tests spend much of their time waiting on the disk (the record's
+# syncs) and on windows, so twice as many at once keep the processors busy.
+test_jobs=$((2 * jobs))
 
 stages=()
 stage_start=$SECONDS
@@ -54,7 +57,7 @@ stage "normal build"
 
 # The programs that open windows run in the next stage, under load.
 stage "tests that open no window"
-ctest --test-dir "$top/build" --output-on-failure -j "$jobs" -LE gui
+ctest --test-dir "$top/build" --output-on-failure -j "$test_jobs" -LE gui
 
 # One clang build for the sanitizers and the fuzzers: the libraries the
 # fuzzers link are built with their coverage, and only the fuzz targets
@@ -70,8 +73,8 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # times, while the processors are busy: a test that only passes on a quiet
 # machine fails here. What keeps them busy is the work of the next stages,
 # which runs meanwhile (a compiler or a test on each processor): the
-# sanitizer build, then the ThreadSanitizer build of the thread tests and
-# those tests; and two busy processes once all of it is done.
+# sanitizer build and, beside it, the ThreadSanitizer build of the thread
+# tests and those tests; and two busy processes once all of it is done.
 stage "the window tests, up to ${VELMORA_STRESS_RUNS:-3} times each, beside the sanitizer builds"
 build_log=$(mktemp)
 tsan_log=$(mktemp)
@@ -89,15 +92,18 @@ dead_pid=
 # them.
 trap 'stop_all; for group in $build_pid $dead_pid; do kill -- "-$group" 2>/dev/null || true; done; rm -f "$build_log" "$tsan_log" "${dead_log:-}"' EXIT
 trap 'exit 130' INT TERM
-# Its status: 1 when the sanitizer build failed, 2 when the thread tests
-# did (or their build).
+# The two builds run side by side, so that each fills the other's single-
+# threaded links. Their status: 1 when the sanitizer build failed, 2 when
+# the thread tests did (or their build).
 # shellcheck disable=SC2016 # the inner shell's own variables
 setsid bash -c '
     top=$1 build_log=$2 tsan_log=$3
     shift 3
+    "$top/scripts/tsan.sh" build-tsan "$@" >"$tsan_log" 2>&1 &
+    tsan=$!
     CC=clang CXX=clang++ "$top/scripts/build.sh" build-sanitize -DVELMORA_SANITIZE=ON -DVELMORA_FUZZ=ON \
         -DVELMORA_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >"$build_log" 2>&1 || exit 1
-    "$top/scripts/tsan.sh" build-tsan "$@" >"$tsan_log" 2>&1 || exit 2
+    wait "$tsan" || exit 2
 ' sanitizer-builds "$top" "$build_log" "$tsan_log" "${flags[@]}" &
 build_pid=$!
 # The check for dead code builds the product once more, unoptimised, in a
@@ -147,7 +153,7 @@ case $status in
 esac
 
 stage "tests under the sanitizers"
-ctest --test-dir "$top/build-sanitize" --output-on-failure -j "$jobs"
+ctest --test-dir "$top/build-sanitize" --output-on-failure -j "$test_jobs"
 
 stage "fuzz the parsers"
 FUZZ_SECONDS=${FUZZ_SECONDS:-30} "$top/scripts/fuzz.sh" build-sanitize
