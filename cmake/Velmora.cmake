@@ -63,10 +63,11 @@ endfunction()
 # -O0 all they find at -O1, and clang compiles the instrumented test code in
 # a third of the time, which is most of those builds.
 function(velmora_test_code target)
-    target_compile_options(${target} PRIVATE "$<$<CONFIG:RelWithDebInfo>:-Og;-g1>")
+    set(level -Og)
     if(VELMORA_SANITIZE OR VELMORA_FUZZ OR VELMORA_TSAN)
-        target_compile_options(${target} PRIVATE "$<$<CONFIG:RelWithDebInfo>:-O0>")
+        set(level -O0)
     endif()
+    target_compile_options(${target} PRIVATE "$<$<CONFIG:RelWithDebInfo>:${level};-g1>")
     # Compiled together, a source is an included file to GCC, which then
     # takes a test of a fixture in an unnamed namespace for a header's.
     target_compile_options(${target} PRIVATE "$<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>")

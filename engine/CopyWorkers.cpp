@@ -16,11 +16,9 @@ constexpr std::size_t kBatch = 8;
 
 CopyWorkers::CopyWorkers(int threads, InstallJournal& journal)
     : m_journal(journal),
-      // The walking thread needs waking only for what it waits on: the
-      // progress it shows meanwhile is picked up at its regular wake-ups.
+      // The progress the walking thread shows is picked up at its wake-ups.
       m_queue(
-          threads, [this](Task& task) { Run(task); }, [this] { ShowReady(); },
-          Queue::Wake::ForWhatItWaitsOn) {}
+          threads, [this](Task& task) { Run(task); }, [this] { ShowReady(); }) {}
 
 void CopyWorkers::Run(Task& task) {
     std::uint64_t failed = Queue::kNone;

@@ -52,20 +52,26 @@ int RecordedTree::Steps() const {
     return static_cast<int>(std::min<size_t>(files.size() + createdDirectories.size(), 0x7FFFFFFF));
 }
 
-const RecordedTree::Root* RecordedTree::RootOf(const WinPath& path) const {
-    const Root* found = nullptr;
-    for (const Root& root : roots)
-        if (path.IsWithin(root.path) && (!found || root.path.Depth() > found->path.Depth()))
+namespace {
+
+// The deepest of `roots` that `holds` accepts.
+template <typename Holds>
+const RecordedTree::Root* Deepest(const std::vector<RecordedTree::Root>& roots, Holds holds) {
+    const RecordedTree::Root* found = nullptr;
+    for (const RecordedTree::Root& root : roots)
+        if (holds(root.path) && (!found || root.path.Depth() > found->path.Depth()))
             found = &root;
     return found;
 }
 
+} // namespace
+
+const RecordedTree::Root* RecordedTree::RootOf(const WinPath& path) const {
+    return Deepest(roots, [&](const WinPath& root) { return path.IsWithin(root); });
+}
+
 const RecordedTree::Root* RecordedTree::RootHolding(std::string_view normalPath) const {
-    const Root* found = nullptr;
-    for (const Root& root : roots)
-        if (root.path.Holds(normalPath) && (!found || root.path.Depth() > found->path.Depth()))
-            found = &root;
-    return found;
+    return Deepest(roots, [&](const WinPath& root) { return root.Holds(normalPath); });
 }
 
 std::pair<RecordedTree, RecordedTree> TakeTrees(InstallRecord& record) {

@@ -13,14 +13,10 @@ constexpr std::size_t kBatch = 64;
 
 RemovalWorkers::RemovalWorkers(int threads, std::function<void()> dealtWith)
     : m_dealtWith(std::move(dealtWith)),
-      // Woken only for room in the queue, the end or a failure, and at the
-      // window's regular wake-ups: the bar then moves a few runs at a time,
-      // which on a bar of a few hundred pixels is as smooth, and the window's
-      // thread does not take a processor from the deleting threads for
-      // every run.
+      // The bar moves a few runs at a time, at the window's wake-ups: on a
+      // bar of a few hundred pixels that is as smooth as every run.
       m_queue(
-          threads, [this](Task& task) { Run(task); }, [this] { TellDealtWith(); },
-          Queue::Wake::ForWhatItWaitsOn) {}
+          threads, [this](Task& task) { Run(task); }, [this] { TellDealtWith(); }) {}
 
 bool RemovalWorkers::Delete(const platform::Directory& directory, std::string name,
                             const win::FileStamp& stamp,

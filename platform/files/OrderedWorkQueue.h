@@ -30,19 +30,16 @@ template <typename Task> class OrderedWorkQueue {
 public:
     static constexpr std::uint64_t kNone = std::numeric_limits<std::uint64_t>::max();
 
-    // Whether the handing thread, while it waits, is woken as each task is
-    // done (to show every item as soon as it may) or only for what it waits
-    // on: room in the queue, the end, a failure.
-    enum class Wake { ForEachTask, ForWhatItWaitsOn };
-
     // `threads` threads (see platform::WorkerThreads); with none, each task
     // is run on the handing thread as it is handed in. `run` runs a task and
     // tells of it with Done. `whileWaiting` is called on the handing thread,
-    // outside the lock, each time it wakes while it waits.
+    // outside the lock, each time it wakes while it waits: for what it waits
+    // on (room in the queue, the end, a failure) and at its regular
+    // wake-ups, not for every task done, so it shows progress a few tasks
+    // at a time and takes no processor from the threads for each.
     OrderedWorkQueue(int threads, std::function<void(Task&)> run,
-                     std::function<void()> whileWaiting, Wake wake)
-        : m_run(std::move(run)), m_whileWaiting(std::move(whileWaiting)), m_wake(wake),
-          m_threadCount(threads) {}
+                     std::function<void()> whileWaiting)
+        : m_run(std::move(run)), m_whileWaiting(std::move(whileWaiting)), m_threadCount(threads) {}
     // Begins nothing more, and waits for what is under way.
     ~OrderedWorkQueue() {
         {
@@ -131,8 +128,7 @@ public:
         // back for more: on a busy machine this one may not run again for a
         // while, and the task would wait for it.
         const bool wake = WakeOneFor(Takeable());
-        const bool tell = m_handerWaits && (m_wake == Wake::ForEachTask || failed != kNone ||
-                                            m_finished >= m_queued);
+        const bool tell = m_handerWaits && (failed != kNone || m_finished >= m_queued);
         lock.unlock();
         Notify(wake, m_work);
         Notify(tell, m_handing);
@@ -256,7 +252,6 @@ private:
 
     const std::function<void(Task&)> m_run;
     const std::function<void()> m_whileWaiting;
-    const Wake m_wake;
 
     std::mutex m_mutex;                // guards everything below but the threads
     std::condition_variable m_work;    // for the threads: a task is waiting, or the end

@@ -41,7 +41,7 @@ TEST(OrderedWorkQueueTest, RunsEndingOutOfOrderAreFollowedInTheOrderHandedIn) {
             queue->Done(run.first, run.count, run.failed, run.error);
             gates[run.gate].done.set_value();
         },
-        [] {}, Queue::Wake::ForWhatItWaitsOn);
+        [] {});
 
     queue->Hand({0, 4, 2, 5, 0}, 4);
     queue->Hand({4, 4, 5, 6, 1}, 8);
@@ -102,7 +102,7 @@ TEST(OrderedWorkQueueTest, AfterAnInOrderTaskEveryThreadIsPutBackToWork) {
             pairedAfter.arrive_and_wait();
             queue->Done(item.first, 1);
         },
-        [] {}, Queue::Wake::ForWhatItWaitsOn);
+        [] {});
 
     queue->Hand({0}, 1);
     queue->Hand({1}, 2);
